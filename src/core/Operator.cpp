@@ -1,0 +1,26 @@
+#include "core/Operator.h"
+
+namespace tikora {
+
+void Operator::inform(const QString& text, Icon icon, const QString& title)
+{
+    show({title, text, icon, Button::Ok});
+}
+
+Button Operator::ask(const QString& text, Buttons buttons, Icon icon, const QString& title)
+{
+    return show({title, text, icon, buttons});
+}
+
+void Operator::showError(const QString& code, const QString& message, int number)
+{
+    beep();
+    show({errorTitle(code, number), message, Icon::Critical, Button::Ok});
+}
+
+QString Operator::errorTitle(const QString& code, int number)
+{
+    return QStringLiteral("Varkel Error#: ") + code + QString::number(number);
+}
+
+} // namespace tikora

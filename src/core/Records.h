@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <array>
+
+namespace tikora {
+
+enum InterfaceKind : qint16 { RS232 = 0, RS485 = 1, TcpIp = 2 };
+enum ReaderTypeKind : qint16 { KVT = 0, WLX100 = 1 };
+enum ReaderModeKind : qint16 { ModeJ = 0, ModeDC = 1, ModeSTA = 2, ModeSA = 3 };
+
+// Address values of CurrentReader besides 0..126.
+inline constexpr qint16 NoAddress = -1;       // RS232: frames go unaddressed
+inline constexpr qint16 NoReaderChosen = -2;  // RS485 before a reader is selected
+
+inline const QString DataSourceText = QStringLiteral("Text Files");
+inline const QString DataSourcePelto = QStringLiteral("Varkel-Pelto 2.6");
+inline const QString DataSourceGardo = QStringLiteral("Varkel-Gardo 6.0");
+
+struct CommSettingsRecord
+{
+    qint16 Interface = RS232;
+    qint16 Port = 2;
+    QString Settings = QStringLiteral("9600,n,8,1");
+    qint16 PollDelay = 100;
+    qint16 PollTimeOut = 100;
+    qint16 MachineSpeed = 5;
+};
+
+struct AppSettingsRecord
+{
+    QString DataSource = DataSourceText;
+    qint16 ReaderType = KVT;
+    qint16 ReaderMode = ModeSTA;
+};
+
+struct TextFileSettingsRecord
+{
+    std::array<QString, 3> TextSourceFile; // employee, schedule, department files
+    qint16 DateFormat = 0;                 // 0 American, anything else European
+    QString TextDestination;
+};
+
+struct DatabaseSettingsRecord
+{
+    QString DataFile;
+    bool AutoImport = true;
+};
+
+struct CurrentReaderRecord
+{
+    QString ID;
+    qint16 Address = 0;
+};
+
+struct CurrentNetReaderRecord
+{
+    QString Name;
+    QString IPAddress;
+    QString User;
+    QString Password;
+};
+
+} // namespace tikora

@@ -1,0 +1,62 @@
+#include "core/Startup.h"
+
+#include "core/AppContext.h"
+#include "core/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace tikora {
+
+namespace {
+
+QString withSlash(QString folder)
+{
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+} // namespace
+
+QString templateDatabasePath(const QString& executableFolder)
+{
+    return QDir::cleanPath(executableFolder + QStringLiteral("/../share/tikora/") + QLatin1String(SettingsStore::FileName));
+}
+
+QString resolveProgramFolder(const QString& home, const QString& executableFolder)
+{
+    const QString fileName = QLatin1String(SettingsStore::FileName);
+    if (!home.isEmpty())
+        return withSlash(QDir(home).absolutePath());
+    if (QFileInfo::exists(withSlash(executableFolder) + fileName))
+        return withSlash(executableFolder);
+    const QString user = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString database = withSlash(user) + fileName;
+    const QString seed = templateDatabasePath(executableFolder);
+    if (!QFileInfo::exists(database) && QFileInfo::exists(seed) && QDir().mkpath(user)) {
+        if (QFile::copy(seed, database))
+            SettingsStore::restrictToOwner(database);
+    }
+    return withSlash(user);
+}
+
+bool StartApplication(AppContext& ctx, const QString& home, const QString& executableFolder)
+{
+    ctx.ProgramFolder = resolveProgramFolder(home, executableFolder);
+    ctx.DataFolder = ctx.ProgramFolder + QStringLiteral("Data/");
+    if (const auto error = ctx.SettingsDb.open(ctx.ProgramFolder + QLatin1String(SettingsStore::FileName))) {
+        const QString text = error->number == dberr::FileNotFound
+                                 ? QStringLiteral("Cannot start the application. Database is not found!")
+                                 : error->text;
+        ctx.op.showError(QString(), text, error->number);
+        return false;
+    }
+    QDir().mkpath(ctx.DataFolder);
+    LoadSettings(ctx);
+    return true;
+}
+
+} // namespace tikora

@@ -1,0 +1,261 @@
+// The settings store: defaults, load rules, writes, import and start-up.
+#include "TestHome.h"
+#include "core/ReaderTables.h"
+#include "core/Settings.h"
+#include "core/Startup.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace tikora;
+using namespace tikora::test;
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void emptyRegistryGivesDefaults()
+    {
+        TestHome home;
+        QVERIFY(home.start());
+        const AppContext& c = *home.ctx;
+        QCOMPARE(c.CommSettings.Interface, RS232);
+        QCOMPARE(c.CommSettings.Port, 2);
+        QCOMPARE(c.CommSettings.Settings, QStringLiteral("9600,n,8,1"));
+        QCOMPARE(c.CommSettings.PollDelay, 100);
+        QCOMPARE(c.CommSettings.PollTimeOut, 100);
+        QCOMPARE(c.CommSettings.MachineSpeed, 5);
+        QCOMPARE(c.AppSettings.ReaderType, KVT);
+        QCOMPARE(c.AppSettings.ReaderMode, ModeSTA);
+        QCOMPARE(c.AppSettings.DataSource, QStringLiteral("Text Files"));
+        QCOMPARE(c.DatabaseSettings.AutoImport, true);
+        QCOMPARE(c.TextFileSettings.DateFormat, 0);
+        QCOMPARE(c.CurrentReader.Address, NoAddress);
+        QVERIFY(home.op.transcript.isEmpty());
+        QVERIFY(c.ProgramFolder.endsWith(QLatin1Char('/')));
+        QCOMPARE(c.DataFolder, c.ProgramFolder + QStringLiteral("Data/"));
+    }
+
+    void loadRules_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("errors");
+        QTest::newRow("mode 7 is STA") << "Application" << "Mode" << "7" << 2 << 0;
+        QTest::newRow("mode -1 is STA") << "Application" << "Mode" << "-1" << 2 << 0;
+        QTest::newRow("mode 0 is J") << "Application" << "Mode" << "0" << 0 << 0;
+        QTest::newRow("interface 5 is RS232") << "Communication" << "Interface" << "5" << 0 << 0;
+        QTest::newRow("interface 2 is TCP/IP") << "Communication" << "Interface" << "2" << 2 << 0;
+        QTest::newRow("type 2 is KVT") << "Application" << "Type" << "2" << 0 << 0;
+        QTest::newRow("type 1 is WLX") << "Application" << "Type" << "1" << 1 << 0;
+        QTest::newRow("leading number") << "Communication" << "PollDelay" << "250ms" << 250 << 0;
+        QTest::newRow("no number is 0") << "Communication" << "PollDelay" << "abc" << 0 << 0;
+        QTest::newRow("half rounds to even (down)") << "Communication" << "PollDelay" << "100.5" << 100 << 0;
+        QTest::newRow("half rounds to even (up)") << "Communication" << "PollDelay" << "101.5" << 102 << 0;
+        QTest::newRow("16-bit overflow keeps the old value") << "Communication" << "PollDelay" << "40000" << 100 << 1;
+        QTest::newRow("16-bit limit") << "Communication" << "MachineSpeed" << "32767" << 32767 << 0;
+    }
+
+    void loadRules()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        QFETCH(int, expected);
+        QFETCH(int, errors);
+        TestHome home;
+        home.put(key, field, stored);
+        QVERIFY(home.start());
+        const AppContext& c = *home.ctx;
+        const QHash<QString, int> loaded{{"Mode", c.AppSettings.ReaderMode},
+                                         {"Type", c.AppSettings.ReaderType},
+                                         {"Interface", c.CommSettings.Interface},
+                                         {"PollDelay", c.CommSettings.PollDelay},
+                                         {"MachineSpeed", c.CommSettings.MachineSpeed}};
+        QCOMPARE(loaded.value(field), expected);
+        QCOMPARE(home.op.transcript.size(), errors);
+        if (errors) {
+            QCOMPARE(home.op.last().icon, Icon::Critical);
+            QVERIFY(home.op.last().title.startsWith(QStringLiteral("Varkel Error#: ")));
+            QCOMPARE(home.op.beeps, 1);
+        }
+    }
+
+    void readerByInterface()
+    {
+        // RS485 without a stored address: no reader chosen, no lookup.
+        {
+            TestHome home;
+            home.put("Communication", "Interface", "1");
+            QVERIFY(home.start());
+            QCOMPARE(home.ctx->CurrentReader.Address, NoReaderChosen);
+            QCOMPARE(home.ctx->CurrentReader.ID, QString());
+        }
+        // RS485 with an address: the first row with it names the reader.
+        {
+            TestHome home;
+            home.put("Communication", "Interface", "1");
+            home.put("Reader", "DefaultAddr", "7");
+            QVERIFY(home.start());
+            QSqlQuery q(home.ctx->SettingsDb.db());
+            QVERIFY(q.exec("INSERT INTO Reader (ID, Address) VALUES ('Gate', 7), ('Dock', 7), ('Hall', 3)"));
+            LoadSettings(*home.ctx);
+            QCOMPARE(home.ctx->CurrentReader.Address, 7);
+            QCOMPARE(home.ctx->CurrentReader.ID, QStringLiteral("Gate"));
+            QCOMPARE(ReaderIdByAddress(*home.ctx, 99), QString());
+        }
+        // RS232: no address, the stored name.
+        {
+            TestHome home;
+            home.put("Reader", "DefaultReader", "Front desk");
+            QVERIFY(home.start());
+            QCOMPARE(home.ctx->CurrentReader.Address, NoAddress);
+            QCOMPARE(home.ctx->CurrentReader.ID, QStringLiteral("Front desk"));
+        }
+        // TCP/IP: the network reader's row; nulls read as "".
+        {
+            TestHome home;
+            home.put("Communication", "Interface", "2");
+            home.put("Reader", "DefaultIAddr", "127.0.0.1:2323");
+            QVERIFY(home.start());
+            QSqlQuery q(home.ctx->SettingsDb.db());
+            QVERIFY(q.exec("INSERT INTO \"Internet Reader\" (Name, \"IP Address\", User, password) "
+                           "VALUES ('Lobby', '127.0.0.1:2323', NULL, NULL)"));
+            home.ctx->CurrentNetReader.User = "stale";
+            LoadSettings(*home.ctx);
+            QCOMPARE(home.ctx->CurrentNetReader.IPAddress, QStringLiteral("127.0.0.1:2323"));
+            QCOMPARE(home.ctx->CurrentNetReader.Name, QStringLiteral("Lobby"));
+            QCOMPARE(home.ctx->CurrentNetReader.User, QString());
+            QCOMPARE(home.ctx->CurrentNetReader.Password, QString());
+        }
+    }
+
+    void putSettingInsertsThenUpdates()
+    {
+        TestHome home;
+        QVERIFY(home.start());
+        AppContext& c = *home.ctx;
+        const QString awkward = QStringLiteral("C:\\Poll's \"files\"; DROP TABLE Registry; --");
+        QVERIFY(PutSetting(c, "Application", "TextDestination", QStringLiteral("first")));
+        QVERIFY(PutSetting(c, "Application", "TextDestination", awkward));
+        QVERIFY(PutSetting(c, "Application", "Auto Import", false));
+        QSqlQuery q(c.SettingsDb.db());
+        QVERIFY(q.exec("SELECT COUNT(*) FROM Registry WHERE RegField = 'TextDestination'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        LoadSettings(c);
+        QCOMPARE(c.TextFileSettings.TextDestination, awkward);
+        QCOMPARE(c.DatabaseSettings.AutoImport, false);
+        QCOMPARE(c.SettingsDb.value("Application", "Auto Import"), QStringLiteral("0"));
+    }
+
+    void unreadableKeyReportsEachField()
+    {
+        TestHome home;
+        QVERIFY(home.start());
+        QSqlQuery q(home.ctx->SettingsDb.db());
+        QVERIFY(q.exec("ALTER TABLE Registry RENAME TO Gone"));
+        home.ctx->CommSettings.PollDelay = 77;
+        home.op.clear();
+        LoadSettings(*home.ctx);
+        // Application has 10 fields, Communication 6, Reader (RS232) 1.
+        QCOMPARE(home.op.transcript.size(), 17);
+        QCOMPARE(home.ctx->CommSettings.PollDelay, 77);
+    }
+
+    void databaseIsOwnerOnly()
+    {
+        TestHome home;
+        QVERIFY(home.start());
+        const auto permissions = QFile::permissions(home.databasePath());
+        QCOMPARE(permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+    }
+
+    void importAppendsRowsAndReloads()
+    {
+        TestHome other;
+        other.put("Communication", "PollDelay", "250");
+        other.put("Application", "Mode", "1");
+        {
+            SettingsStore store;
+            QVERIFY(!store.open(other.databasePath()));
+            QSqlQuery q(store.db());
+            QVERIFY(q.exec("INSERT INTO Reader (ID, Address) VALUES ('Imported', 12)"));
+        }
+        TestHome home;
+        home.put("Communication", "PollDelay", "120");
+        home.put("Communication", "Port", "4");
+        QVERIFY(home.start());
+        QSqlQuery q(home.ctx->SettingsDb.db());
+        QVERIFY(q.exec("INSERT INTO Reader (ID, Address) VALUES ('Local', 1)"));
+
+        QVERIFY(ImportSettingsDatabase(*home.ctx, other.databasePath()));
+        QCOMPARE(home.op.last().text, QStringLiteral("Database was imported successfully."));
+        QCOMPARE(home.op.last().icon, Icon::Information);
+        QVERIFY(!home.op.busyNow);
+        LoadSettings(*home.ctx);
+        QCOMPARE(home.ctx->CommSettings.PollDelay, 250); // the imported value wins
+        QCOMPARE(home.ctx->AppSettings.ReaderMode, ModeDC);
+        QCOMPARE(home.ctx->CommSettings.Port, 4); // untouched settings stay
+        QVERIFY(q.exec("SELECT ID FROM Reader ORDER BY Address"));
+        QStringList ids;
+        while (q.next())
+            ids << q.value(0).toString();
+        QCOMPARE(ids, QStringList({"Local", "Imported"}));
+    }
+
+    void importOfAForeignFileFails()
+    {
+        TestHome home;
+        QVERIFY(home.start());
+        const QString bogus = home.path() + "/bogus.db";
+        QFile file(bogus);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a database at all, just text that is long enough to be read");
+        file.close();
+        QVERIFY(!ImportSettingsDatabase(*home.ctx, bogus));
+        QCOMPARE(home.op.last().icon, Icon::Critical);
+        QVERIFY(!home.op.busyNow);
+        QVERIFY(!ImportSettingsDatabase(*home.ctx, home.path() + "/missing.db"));
+    }
+
+    void startWithoutDatabase()
+    {
+        TestHome home(fastTiming(), false);
+        QVERIFY(!home.start());
+        QCOMPARE(home.op.transcript.size(), 1);
+        QCOMPARE(home.op.last().text, QStringLiteral("Cannot start the application. Database is not found!"));
+        QCOMPARE(home.op.last().title, QStringLiteral("Varkel Error#: 3024"));
+        QCOMPARE(home.op.last().icon, Icon::Critical);
+    }
+
+    void programFolderRule()
+    {
+        QTemporaryDir exe;
+        QTemporaryDir user;
+        qputenv("XDG_DATA_HOME", user.path().toLocal8Bit());
+        QCoreApplication::setOrganizationName("Varkel");
+        QCoreApplication::setApplicationName("Tikora");
+        // A portable folder holding the database is used as it is.
+        QVERIFY(!SettingsStore::create(exe.filePath("Clock02.db")));
+        QCOMPARE(resolveProgramFolder({}, exe.path()), exe.path() + "/");
+        QCOMPARE(resolveProgramFolder(exe.path() + "/", {}), exe.path() + "/");
+        // Otherwise the per-user folder, seeded from the installed template.
+        QTemporaryDir install;
+        QVERIFY(QDir().mkpath(install.filePath("bin")));
+        QVERIFY(QDir().mkpath(install.filePath("share/tikora")));
+        QVERIFY(!SettingsStore::create(install.filePath("share/tikora/Clock02.db")));
+        const QString folder = resolveProgramFolder({}, install.filePath("bin"));
+        QVERIFY(folder.startsWith(user.path()));
+        QVERIFY(QFile::exists(folder + "Clock02.db"));
+        QCOMPARE(QFile::permissions(folder + "Clock02.db") & QFileDevice::ReadOther, QFileDevice::Permissions());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
