@@ -66,6 +66,11 @@ public:
     virtual void beep() {}
     // The hourglass pointer.
     virtual void setBusy(bool busy) { Q_UNUSED(busy) }
+    // The reader selection window (RS485), modal: the operator may choose the
+    // current reader there. Without windows nothing is offered.
+    virtual void selectReader() {}
+    // The network reader selection window, modal.
+    virtual void selectNetReader() {}
 
     void inform(const QString& text, Icon icon = Icon::None, const QString& title = {});
     Button ask(const QString& text, Buttons buttons, Icon icon, const QString& title = {});

@@ -56,6 +56,20 @@ QString ScriptedOperator::chooseFile(const FileRequest& request)
     return {};
 }
 
+void ScriptedOperator::selectReader()
+{
+    ++readerSelections;
+    if (onSelectReader)
+        onSelectReader();
+}
+
+void ScriptedOperator::selectNetReader()
+{
+    ++netReaderSelections;
+    if (onSelectNetReader)
+        onSelectNetReader();
+}
+
 QStringList ScriptedOperator::texts() const
 {
     QStringList result;

@@ -38,6 +38,13 @@ public:
     QString chooseFile(const FileRequest& request) override;
     void beep() override { ++beeps; }
     void setBusy(bool busy) override { busyNow = busy; }
+    // The selection windows: counted, and run these when set.
+    void selectReader() override;
+    void selectNetReader() override;
+    std::function<void()> onSelectReader;
+    std::function<void()> onSelectNetReader;
+    int readerSelections = 0;
+    int netReaderSelections = 0;
 
     QList<Shown> transcript;
     int beeps = 0;
