@@ -1,0 +1,173 @@
+#include "link/LogFiles.h"
+
+#include "core/AppContext.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <filesystem>
+#include <system_error>
+
+namespace tikora {
+
+namespace {
+
+// Whether the file exists; nothing (and the reason) when that cannot be told.
+std::optional<bool> fileExists(const QString& path, QString* error)
+{
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(std::filesystem::path(path.toStdU16String()), ec);
+    if (ec) {
+        *error = QString::fromLocal8Bit(ec.message());
+        return std::nullopt;
+    }
+    return exists;
+}
+
+QByteArray lineOf(QByteArray text)
+{
+    if (text.endsWith('\n'))
+        text.chop(1);
+    if (text.endsWith('\r'))
+        text.chop(1);
+    return text + "\r\n";
+}
+
+} // namespace
+
+bool WriteFileLine(AppContext& ctx, std::unique_ptr<QFile>& file, const QByteArray& text)
+{
+    if (!file)
+        return false;
+    const QByteArray line = lineOf(text);
+    for (;;) {
+        QString error;
+        if (!file->isOpen())
+            error = QStringLiteral("The file %1 is not open.").arg(file->fileName());
+        else if (file->write(line) != line.size() || !file->flush())
+            error = file->errorString();
+        else
+            return true;
+        const Button chosen = ctx.op.ask(error, Button::Retry | Button::Cancel, Icon::Critical);
+        if (chosen != Button::Retry) {
+            file->close();
+            file.reset();
+            return false;
+        }
+        file->unsetError();
+    }
+}
+
+bool WriteFileLine(AppContext& ctx, std::unique_ptr<QFile>& file, const QString& text)
+{
+    return WriteFileLine(ctx, file, text.toLatin1());
+}
+
+QString qtFileFilter(const QString& classicFilter)
+{
+    const QStringList parts = classicFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i].trimmed();
+        // Qt reads the patterns from the last parentheses: drop the ones the
+        // description carries for show.
+        const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+        if (open > 0 && description.endsWith(QLatin1Char(')')))
+            description = description.left(open).trimmed();
+        QStringList patterns;
+        for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            patterns << (p.trimmed() == QLatin1String("*.*") ? QStringLiteral("*") : p.trimmed());
+        filters << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString ChooseOutputFile(AppContext& ctx, const QString& title)
+{
+    const QString path =
+        ctx.op.chooseFile({FileRequest::Save, title, ctx.DataFolder, qtFileFilter(LogFileFilter)});
+    if (path.isEmpty())
+        return {};
+    QString error;
+    const auto exists = fileExists(path, &error);
+    if (!exists) {
+        ctx.op.showError(QStringLiteral("X203-"), error);
+        return {};
+    }
+    if (!*exists)
+        return path;
+    const Button chosen =
+        ctx.op.ask(QStringLiteral("File exists! Would like to append data to it? ") +
+                       QStringLiteral("\r\nWarning: If you select No, file will be replaced."),
+                   Button::Yes | Button::No | Button::Cancel, Icon::Warning);
+    if (chosen == Button::Yes)
+        return path;
+    if (chosen == Button::No) {
+        QFile file(path);
+        if (!file.remove()) {
+            ctx.op.showError(QStringLiteral("X203-"), file.errorString());
+            return {};
+        }
+        return path;
+    }
+    return {};
+}
+
+QString ChooseInputFile(AppContext& ctx, const QString& folder, const QString& title, int kind)
+{
+    const QString filter = qtFileFilter(kind == 1 ? DatabaseFileFilter : TextFileFilter);
+    for (;;) {
+        const QString path = ctx.op.chooseFile({FileRequest::Open, title, folder, filter});
+        if (path.isEmpty())
+            return {};
+        QString error;
+        const auto exists = fileExists(path, &error);
+        if (!exists) {
+            ctx.op.showError(QStringLiteral("X201-"), error);
+            return {};
+        }
+        if (*exists)
+            return path;
+        ctx.op.showError(QStringLiteral("X202-"), path + QStringLiteral(" not found!"));
+    }
+}
+
+bool OpenLogFile(AppContext& ctx)
+{
+    const QString path = ChooseOutputFile(ctx, QStringLiteral("Log File"));
+    if (path.isEmpty())
+        return bool(ctx.LogFile);
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        ctx.op.showError(QStringLiteral("E326-"), file->errorString());
+        if (ctx.LogFile)
+            ctx.LogFile->close();
+        ctx.LogFile.reset();
+        return false;
+    }
+    if (ctx.LogFile)
+        ctx.LogFile->close();
+    ctx.LogFile = std::move(file);
+    return true;
+}
+
+void CloseLogFile(AppContext& ctx)
+{
+    if (ctx.LogFile)
+        ctx.LogFile->close();
+    ctx.LogFile.reset();
+}
+
+QString LogCaption(const AppContext& ctx)
+{
+    if (!ctx.LogFile)
+        return ctx.ApplicationTitle;
+    return ctx.ApplicationTitle + QStringLiteral(" Log File: ") + ctx.LogFile->fileName();
+}
+
+void LogAnswer(AppContext& ctx, const QByteArray& answer)
+{
+    if (ctx.LogFile && !answer.isEmpty())
+        WriteFileLine(ctx, ctx.LogFile, answer);
+}
+
+} // namespace tikora

@@ -1,0 +1,317 @@
+#include "link/NetLink.h"
+
+#include "core/AppContext.h"
+#include "core/Wait.h"
+#include "link/LineLock.h"
+
+#include <QHostAddress>
+
+namespace tikora {
+
+namespace {
+
+const QString NotConnectedText = QStringLiteral("The connection to the network reader is not open.");
+const QByteArray Greeting = QByteArrayLiteral("Hello from WLX");
+const QByteArray PasswordPrompt = QByteArrayLiteral("password:");
+const QByteArray AccessGranted = QByteArrayLiteral("Access Granted");
+constexpr int GreetRetryMs = 20;
+
+class Depth final
+{
+  public:
+    explicit Depth(int& depth) : m_depth(depth) { ++m_depth; }
+    ~Depth() { --m_depth; }
+    Q_DISABLE_COPY_MOVE(Depth)
+
+  private:
+    int& m_depth;
+};
+
+} // namespace
+
+std::optional<NetLink::Endpoint> NetLink::parseAddress(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    Endpoint e;
+    QString portText;
+    if (t.startsWith(QLatin1Char('['))) {
+        const qsizetype close = t.indexOf(QLatin1Char(']'));
+        if (close < 2)
+            return std::nullopt;
+        e.host = t.mid(1, close - 1);
+        const QString rest = t.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':')))
+                return std::nullopt;
+            portText = rest.mid(1);
+        }
+    } else if (t.count(QLatin1Char(':')) == 1) {
+        const qsizetype colon = t.indexOf(QLatin1Char(':'));
+        e.host = t.left(colon);
+        portText = t.mid(colon + 1);
+    } else {
+        e.host = t; // a name, an IPv4 address or a bare IPv6 address
+    }
+    if (e.host.isEmpty())
+        return std::nullopt;
+    if (!portText.isNull()) {
+        bool ok = false;
+        const uint port = portText.toUInt(&ok);
+        if (!ok || port == 0 || port > 65535)
+            return std::nullopt;
+        e.port = quint16(port);
+    }
+    return e;
+}
+
+int NetLink::socketErrorNumber(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return 10061;
+    case QAbstractSocket::RemoteHostClosedError:
+        return 10053;
+    case QAbstractSocket::HostNotFoundError:
+        return 11001;
+    case QAbstractSocket::SocketAccessError:
+        return 10013;
+    case QAbstractSocket::SocketResourceError:
+        return 10055;
+    case QAbstractSocket::SocketTimeoutError:
+        return 10060;
+    case QAbstractSocket::DatagramTooLargeError:
+        return 10040;
+    case QAbstractSocket::NetworkError:
+        return 10050;
+    case QAbstractSocket::AddressInUseError:
+        return 10048;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return 10049;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return 10045;
+    case QAbstractSocket::UnknownSocketError:
+        return 10000;
+    default:
+        return 10100 + int(error);
+    }
+}
+
+NetLink::NetLink(AppContext& ctx, QObject* parent) : QObject(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("Winsock1"));
+    m_socket.setObjectName(QStringLiteral("Winsock1"));
+    m_greetRetry.setSingleShot(true);
+    connect(&m_greetRetry, &QTimer::timeout, this, &NetLink::onConnected);
+    // The handlers show modal boxes and wait: they run from the event loop,
+    // never inside the socket's own notification.
+    connect(&m_socket, &QTcpSocket::connected, this, &NetLink::onConnected, Qt::QueuedConnection);
+    connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
+        if (m_closing)
+            return;
+        // Keep what the reader sent before it closed: a waiting receive gets it.
+        m_pending += m_socket.readAll();
+        QMetaObject::invokeMethod(this, &NetLink::onPeerClosed, Qt::QueuedConnection);
+    });
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (m_closing || error == QAbstractSocket::RemoteHostClosedError)
+            return; // our own close, or the closed event that follows
+        QMetaObject::invokeMethod(
+            this, [this, error, text = m_socket.errorString()] { onSocketError(error, text); },
+            Qt::QueuedConnection);
+    });
+    m_ctx.net = this;
+}
+
+NetLink::~NetLink()
+{
+    if (m_ctx.net == this)
+        m_ctx.net = nullptr;
+    m_closing = true;
+    m_socket.abort();
+}
+
+void NetLink::setLocked(bool locked)
+{
+    if (m_locked == locked)
+        return;
+    m_locked = locked;
+    emit busyChanged(locked);
+}
+
+bool NetLink::refuseNested()
+{
+    if (m_depth == 0)
+        return false;
+    TellLineBusy(m_ctx);
+    return true;
+}
+
+void NetLink::closeSocket()
+{
+    m_closing = true;
+    m_socket.abort();
+    m_closing = false;
+    m_greetRetry.stop();
+}
+
+void NetLink::Connect()
+{
+    closeSocket();
+    m_pending.clear();
+    m_ctx.NetConnected = false;
+    const QString address = m_ctx.CurrentNetReader.IPAddress;
+    emit statusTextChanged(QStringLiteral("Connecting to: ") + address);
+    const auto endpoint = parseAddress(address);
+    if (!endpoint) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, address] {
+                onSocketError(QAbstractSocket::HostNotFoundError,
+                              QStringLiteral("The network reader address \"%1\" is not valid.").arg(address));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_socket.connectToHost(endpoint->host, endpoint->port);
+}
+
+void NetLink::onConnected()
+{
+    if (!isOpen() || m_ctx.NetConnected)
+        return;
+    LineLock lock(m_ctx);
+    if (!lock) {
+        // Another exchange waits on the line: greet when it has finished.
+        m_greetRetry.start(GreetRetryMs);
+        return;
+    }
+    Depth depth(m_depth);
+    m_ctx.op.setBusy(true);
+    const QByteArray greeting = receiveImpl();
+    if (greeting.contains(Greeting)) {
+        m_ctx.NetConnected = true;
+        m_ctx.NetError = false;
+        m_ctx.op.inform(QStringLiteral("Connection to the server is successful\r\n"));
+        emit connectedChanged(true);
+        if (!loginImpl(m_ctx.CurrentNetReader.User, m_ctx.CurrentNetReader.Password) && !m_ctx.NetError)
+            emit loginWindowRequested();
+    }
+    m_ctx.op.setBusy(false);
+    emit statusTextChanged(QStringLiteral("Status: "));
+}
+
+bool NetLink::NetLogin()
+{
+    return NetLogin(m_ctx.CurrentNetReader.User, m_ctx.CurrentNetReader.Password);
+}
+
+bool NetLink::NetLogin(const QString& user, const QString& password)
+{
+    if (refuseNested())
+        return false;
+    Depth depth(m_depth);
+    return loginImpl(user, password);
+}
+
+bool NetLink::loginImpl(const QString& user, const QString& password)
+{
+    if (!sendImpl(user.toLatin1() + "\r\n"))
+        return false;
+    const QByteArray prompt = receiveImpl();
+    if (!prompt.contains(PasswordPrompt))
+        return false;
+    if (!sendImpl(password.toLatin1() + "\r\n"))
+        return false;
+    if (!receiveImpl().contains(AccessGranted))
+        return false;
+    m_ctx.op.inform(QStringLiteral("Access Granted"));
+    return true;
+}
+
+void NetLink::Disconnect()
+{
+    m_ctx.op.inform(QStringLiteral("Disconnected from server\r\n"));
+    m_ctx.op.setBusy(false);
+    emit connectedChanged(false);
+    closeSocket();
+    m_ctx.NetConnected = false;
+}
+
+void NetLink::onPeerClosed()
+{
+    Disconnect();
+}
+
+void NetLink::onSocketError(QAbstractSocket::SocketError error, const QString& text)
+{
+    m_ctx.op.setBusy(false);
+    m_ctx.op.showError(QString::number(socketErrorNumber(error)), text);
+    m_ctx.NetError = true;
+    emit connectedChanged(false);
+    closeSocket();
+    emit statusTextChanged(QStringLiteral("Status: "));
+}
+
+bool NetLink::SendNet(const QByteArray& text)
+{
+    if (refuseNested())
+        return false;
+    Depth depth(m_depth);
+    return sendImpl(text);
+}
+
+bool NetLink::sendImpl(const QByteArray& text)
+{
+    if (!isOpen()) {
+        m_ctx.op.showError(QString(), NotConnectedText);
+        return false;
+    }
+    if (m_socket.write(text) != text.size()) {
+        m_ctx.op.showError(QString(), m_socket.errorString());
+        return false;
+    }
+    m_socket.flush();
+    pause(m_ctx.CommSettings.MachineSpeed * 10);
+    return true;
+}
+
+QByteArray NetLink::ReceiveNet()
+{
+    if (refuseNested())
+        return {};
+    Depth depth(m_depth);
+    return receiveImpl();
+}
+
+QByteArray NetLink::receiveImpl()
+{
+    for (int attempt = 0; attempt < ReceiveAttempts; ++attempt) {
+        pumpUntil([this] { return !m_pending.isEmpty() || m_socket.bytesAvailable() > 0 || !isOpen(); },
+                  std::max(1, m_ctx.timing.netAttemptMs));
+        QByteArray data = m_pending + m_socket.readAll();
+        m_pending.clear();
+        if (!data.isEmpty())
+            return data;
+        if (!isOpen())
+            return {}; // nothing more can come on a closed connection
+    }
+    return {};
+}
+
+bool SendNet(AppContext& ctx, const QByteArray& text)
+{
+    if (!ctx.net) {
+        ctx.op.showError(QString(), NotConnectedText);
+        return false;
+    }
+    return ctx.net->SendNet(text);
+}
+
+QByteArray ReceiveNet(AppContext& ctx)
+{
+    return ctx.net ? ctx.net->ReceiveNet() : QByteArray();
+}
+
+} // namespace tikora

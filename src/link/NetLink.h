@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QTcpSocket>
+#include <QTimer>
+#include <optional>
+
+namespace tikora {
+
+class AppContext;
+
+// The TCP connection to the network reader (Winsock1): connecting, greeting
+// and login, disconnecting, socket errors, and the network exchange
+// primitives. Created by the main window (or a test, or the command line);
+// registers itself as ctx.net for its lifetime.
+class NetLink final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NetLink)
+  public:
+    static constexpr quint16 DefaultPort = 23;
+    static constexpr int ReceiveAttempts = 3;
+
+    struct Endpoint
+    {
+        QString host;
+        quint16 port = DefaultPort;
+    };
+    // "host", "host:port", "[v6]" or "[v6]:port"; nothing when unusable.
+    static std::optional<Endpoint> parseAddress(const QString& text);
+    // A stable number for each socket error (the Winsock numbers where one exists).
+    static int socketErrorNumber(QAbstractSocket::SocketError error);
+
+    explicit NetLink(AppContext& ctx, QObject* parent = nullptr);
+    ~NetLink() override;
+
+    // Connects to CurrentNetReader.IPAddress. NetConnected becomes true when
+    // the reader greets; then the stored login runs.
+    void Connect();
+    // "Disconnected from server", menu items back, socket closed,
+    // NetConnected false. Allowed at any time, also during a wait.
+    void Disconnect();
+    // The login with CurrentNetReader.User and .Password.
+    bool NetLogin();
+    // The login with other credentials (the login window); nothing is stored.
+    bool NetLogin(const QString& user, const QString& password);
+
+    // Sends the text as it is and pauses MachineSpeed x 10 ms; failures are
+    // reported here (ShowError) and give false.
+    bool SendNet(const QByteArray& text);
+    // Up to 3 attempts of Timing::netAttemptMs; "" when nothing came or the
+    // connection closed.
+    QByteArray ReceiveNet();
+
+    bool isOpen() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    QAbstractSocket::SocketState state() const { return m_socket.state(); }
+    bool isBusy() const { return m_locked || m_depth > 0; }
+    void setLocked(bool locked);
+
+  signals:
+    // The link went up (greeting received) or down (Disconnect, socket error):
+    // "&Connect" enabled = !up, "&Disconnect" enabled = up, port image
+    // imgConnected / imgNotConnected in front. Refresh the status bar too.
+    void connectedChanged(bool up);
+    // Panel 5 of the status bar: "Connecting to: <address>", later "Status: ".
+    void statusTextChanged(const QString& text);
+    // The stored login was refused: open frmWLXLogin (not modal).
+    void loginWindowRequested();
+    // A LineLock took or released the line.
+    void busyChanged(bool busy);
+
+  private:
+    void onConnected();
+    void onPeerClosed();
+    void onSocketError(QAbstractSocket::SocketError error, const QString& text);
+    bool loginImpl(const QString& user, const QString& password);
+    bool sendImpl(const QByteArray& text);
+    QByteArray receiveImpl();
+    bool refuseNested();
+    void closeSocket();
+
+    AppContext& m_ctx;
+    QTcpSocket m_socket;
+    QTimer m_greetRetry;  // the greeting waits while another exchange holds the line
+    QByteArray m_pending; // data that arrived just before the reader closed
+    bool m_closing = false;
+    bool m_locked = false;
+    int m_depth = 0;
+};
+
+// The primitives on the context's network link. Without a link: ShowError and
+// false / "".
+bool SendNet(AppContext& ctx, const QByteArray& text);
+QByteArray ReceiveNet(AppContext& ctx);
+
+} // namespace tikora

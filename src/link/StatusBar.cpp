@@ -1,0 +1,42 @@
+#include "link/StatusBar.h"
+
+#include "core/AppContext.h"
+#include "link/NetLink.h"
+#include "link/SerialLink.h"
+
+namespace tikora {
+
+StatusBarTexts ComputeStatusBar(const AppContext& ctx, bool portOpen, int portNumber)
+{
+    StatusBarTexts t;
+    const auto& comm = ctx.CommSettings;
+    if (comm.Interface == RS232 || comm.Interface == RS485) {
+        t.settings += comm.Settings;
+        t.id += ctx.CurrentReader.ID;
+        t.port += QString::number(portNumber) +
+                  (portOpen ? QStringLiteral(" - OPEN ") : QStringLiteral(" - CLOSED "));
+        t.image = portOpen ? StatusBarTexts::PortImage::Connected : StatusBarTexts::PortImage::NotConnected;
+        if (comm.Interface == RS485 && ctx.CurrentReader.Address >= 0)
+            t.address += QStringLiteral("%1").arg(int(ctx.CurrentReader.Address), 3, 10, QLatin1Char('0'));
+        else
+            t.address += QStringLiteral("None");
+        return t;
+    }
+    if (comm.Interface == TcpIp && !ctx.CurrentNetReader.IPAddress.isEmpty()) {
+        const auto endpoint = NetLink::parseAddress(ctx.CurrentNetReader.IPAddress);
+        t.id += ctx.CurrentNetReader.Name;
+        t.port += QString::number(endpoint ? endpoint->port : NetLink::DefaultPort);
+        t.address += ctx.CurrentNetReader.IPAddress;
+        t.status += ctx.NetConnected ? QStringLiteral("Connected") : QStringLiteral("Not Connected");
+    }
+    return t;
+}
+
+StatusBarTexts UpdateStatusBar(const AppContext& ctx)
+{
+    if (ctx.serial)
+        return ComputeStatusBar(ctx, ctx.serial->isOpen(), ctx.serial->portNumber());
+    return ComputeStatusBar(ctx, false, ctx.CommSettings.Port);
+}
+
+} // namespace tikora

@@ -1,0 +1,82 @@
+#include "link/frmWLXLogin.h"
+
+#include "core/AppContext.h"
+#include "core/Settings.h"
+#include "link/LineLock.h"
+#include "link/NetLink.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace tikora {
+
+frmWLXLogin::frmWLXLogin(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("frmWLXLogin"));
+    setWindowTitle(QStringLiteral("WLX Login"));
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    txtUserName =
+        new QLineEdit(ctx.setting(setting::Reader, setting::LoginUser, setting::LoginUserDefault), this);
+    txtUserName->setObjectName(QStringLiteral("txtUserName"));
+    txtPassword = new QLineEdit(
+        ctx.setting(setting::Reader, setting::LoginPassword, setting::LoginPasswordDefault), this);
+    txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    txtPassword->setEchoMode(QLineEdit::Password);
+    cmdLogin = new QPushButton(QStringLiteral("&Login"), this);
+    cmdLogin->setObjectName(QStringLiteral("cmdLogin"));
+    cmdLogin->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+
+    auto* userLabel = new QLabel(QStringLiteral("User Name:"), this);
+    userLabel->setBuddy(txtUserName);
+    auto* passwordLabel = new QLabel(QStringLiteral("Password:"), this);
+    passwordLabel->setBuddy(txtPassword);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(userLabel, 0, 0);
+    grid->addWidget(txtUserName, 0, 1);
+    grid->addWidget(passwordLabel, 1, 0);
+    grid->addWidget(txtPassword, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdLogin);
+    buttons->addWidget(cmdCancel);
+    grid->addLayout(buttons, 2, 0, 1, 2);
+
+    connect(cmdLogin, &QPushButton::clicked, this, &frmWLXLogin::login);
+    // The cancel button has no action of its own beyond closing the window.
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmWLXLogin::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_ctx.op.setBusy(false);
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+}
+
+void frmWLXLogin::login()
+{
+    if (!m_ctx.net)
+        return;
+    LineLock lock(m_ctx);
+    if (!lock) {
+        TellLineBusy(m_ctx);
+        return;
+    }
+    // A refused login leaves the window open without a message.
+    if (m_ctx.net->NetLogin(txtUserName->text(), txtPassword->text()))
+        accept();
+}
+
+} // namespace tikora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+namespace tikora {
+
+class AppContext;
+
+// "WLX Login": logs in to the connected network reader with typed
+// credentials when the stored ones were refused. Not modal; the typed values
+// are not stored. Opened by the main window on NetLink::loginWindowRequested.
+class frmWLXLogin final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmWLXLogin)
+  public:
+    explicit frmWLXLogin(AppContext& ctx, QWidget* parent = nullptr);
+
+    QLineEdit* txtUserName = nullptr;
+    QLineEdit* txtPassword = nullptr;
+    QPushButton* cmdLogin = nullptr;
+    QPushButton* cmdCancel = nullptr;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void login();
+
+    AppContext& m_ctx;
+};
+
+} // namespace tikora
