@@ -1,0 +1,147 @@
+#include "ui/main/GuiOperator.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace tikora {
+
+namespace {
+
+QMessageBox::Icon boxIcon(Icon icon)
+{
+    switch (icon) {
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Critical:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonPair
+{
+    Button ours;
+    QMessageBox::StandardButton qt;
+};
+
+constexpr ButtonPair buttonPairs[] = {
+    {Button::Ok, QMessageBox::Ok},         {Button::Cancel, QMessageBox::Cancel},
+    {Button::Yes, QMessageBox::Yes},       {Button::No, QMessageBox::No},
+    {Button::Abort, QMessageBox::Abort},   {Button::Retry, QMessageBox::Retry},
+    {Button::Ignore, QMessageBox::Ignore},
+};
+
+} // namespace
+
+GuiOperator::GuiOperator(QString applicationTitle) : m_applicationTitle(std::move(applicationTitle)) {}
+
+GuiOperator::~GuiOperator()
+{
+    if (m_busy && QGuiApplication::instance())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+QWidget* GuiOperator::parentWindow() const
+{
+    if (m_parent)
+        return m_parent;
+    return QApplication::activeWindow();
+}
+
+QString GuiOperator::titleOf(const QString& title) const
+{
+    return title.isEmpty() ? m_applicationTitle : title;
+}
+
+Button GuiOperator::show(const Message& message)
+{
+    QMessageBox box(boxIcon(message.icon), titleOf(message.title), message.text, QMessageBox::NoButton,
+                    parentWindow());
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton first = QMessageBox::NoButton;
+    for (const ButtonPair& pair : buttonPairs) {
+        if (message.buttons.testFlag(pair.ours)) {
+            buttons |= pair.qt;
+            if (first == QMessageBox::NoButton)
+                first = pair.qt;
+        }
+    }
+    if (!buttons)
+        buttons = first = QMessageBox::Ok;
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(first);
+    // A box must be answered even while the hourglass shows.
+    const bool busy = m_busy;
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    const auto chosen = QMessageBox::StandardButton(box.exec());
+    if (busy)
+        QGuiApplication::restoreOverrideCursor();
+    for (const ButtonPair& pair : buttonPairs) {
+        if (pair.qt == chosen)
+            return pair.ours;
+    }
+    // Closed with Escape or the close box: the box's escape button.
+    if (message.buttons.testFlag(Button::Cancel))
+        return Button::Cancel;
+    if (message.buttons.testFlag(Button::No))
+        return Button::No;
+    return first == QMessageBox::Ok ? Button::Ok : Button::None;
+}
+
+std::optional<QString> GuiOperator::askText(const TextRequest& request)
+{
+    QInputDialog dialog(parentWindow());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(titleOf(request.title));
+    dialog.setLabelText(request.prompt);
+    dialog.setTextValue(request.initial);
+    if (request.left >= 0) {
+        dialog.adjustSize();
+        const QScreen* screen = parentWindow() ? parentWindow()->screen() : QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        dialog.move(area.left() + request.left, area.top() + (area.height() - dialog.height()) / 2);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+QString GuiOperator::chooseFile(const FileRequest& request)
+{
+    const QString title = titleOf(request.title);
+    if (request.kind == FileRequest::Save) {
+        // Whether an existing file is replaced or appended to is the caller's question.
+        return QFileDialog::getSaveFileName(parentWindow(), title, request.folder, request.filter, nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
+    }
+    return QFileDialog::getOpenFileName(parentWindow(), title, request.folder, request.filter);
+}
+
+void GuiOperator::beep()
+{
+    QApplication::beep();
+}
+
+void GuiOperator::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace tikora

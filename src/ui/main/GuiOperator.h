@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/Operator.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace tikora {
+
+// The operator at the screen: message boxes, input boxes and file dialogs.
+class GuiOperator final : public Operator
+{
+    Q_DISABLE_COPY_MOVE(GuiOperator)
+  public:
+    explicit GuiOperator(QString applicationTitle = QStringLiteral("Varkel Tikora"));
+    ~GuiOperator() override;
+
+    // The window the dialogs belong to; the active window when none is set.
+    void setParentWindow(QWidget* window) { m_parent = window; }
+
+    Button show(const Message& message) override;
+    std::optional<QString> askText(const TextRequest& request) override;
+    QString chooseFile(const FileRequest& request) override;
+    void beep() override;
+    void setBusy(bool busy) override;
+
+  private:
+    QWidget* parentWindow() const;
+    QString titleOf(const QString& title) const;
+
+    QString m_applicationTitle;
+    QPointer<QWidget> m_parent;
+    bool m_busy = false;
+};
+
+} // namespace tikora

@@ -1,0 +1,86 @@
+#include "ui/main/frmLogon.h"
+
+#include "core/AppContext.h"
+#include "core/CompanionDatabase.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace tikora {
+
+frmLogon::frmLogon(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("frmLogon"));
+    setWindowTitle(ctx.ApplicationTitle + QStringLiteral(" Logon"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setModal(true);
+
+    auto* label = new QLabel(QStringLiteral("Password:"), this);
+    txtPassword = new QLineEdit(this);
+    txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    txtPassword->setEchoMode(QLineEdit::Password);
+    txtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
+    txtPassword->setMinimumWidth(200);
+    txtPassword->installEventFilter(this);
+    label->setBuddy(txtPassword);
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true); // Enter in the password box
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    connect(cmdOK, &QPushButton::clicked, this, &frmLogon::logon);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(txtPassword, 0, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    grid->addLayout(buttons, 1, 0, 1, 2);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    // CenterForm
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    }
+}
+
+frmLogon::~frmLogon() = default;
+
+bool frmLogon::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtPassword && event->type() == QEvent::FocusIn) {
+        // The text from the caret to the end is selected (after the line
+        // edit's own focus handling has placed the caret).
+        QTimer::singleShot(0, txtPassword, [box = txtPassword] {
+            const int from = box->cursorPosition();
+            box->setSelection(from, int(box->text().size()) - from);
+        });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmLogon::logon()
+{
+    const QString password = txtPassword->text();
+    if (const auto error = openCompanionConnection(m_ctx, password)) {
+        m_ctx.op.showError(QString(), error->text, error->number);
+        txtPassword->setFocus();
+        return;
+    }
+    accept();
+}
+
+} // namespace tikora

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+namespace tikora {
+
+class AppContext;
+
+// Asks for the companion database's password and opens the database with it.
+class frmLogon final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmLogon)
+  public:
+    explicit frmLogon(AppContext& ctx, QWidget* parent = nullptr);
+    ~frmLogon() override;
+
+    QLineEdit* txtPassword = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void logon();
+
+    AppContext& m_ctx;
+};
+
+} // namespace tikora

@@ -1,0 +1,694 @@
+#include "ui/main/frmMDI.h"
+
+#include "core/AppContext.h"
+#include "core/CompanionDatabase.h"
+#include "core/Settings.h"
+#include "ui/main/frmAbout.h"
+#include "ui/main/frmCommProp.h"
+#include "ui/main/frmHelp.h"
+#include "ui/main/frmReaderSettings.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+namespace tikora {
+
+namespace {
+
+// Toolbar buttons in order: key, caption, tool tip, picture.
+struct ToolRow
+{
+    const char* key;
+    const char* caption;
+    const char* tip;
+    const char* icon;
+};
+
+constexpr ToolRow toolRows[] = {
+    {"CommParm", "Settings", "Setup Communication Settings", "settings"},
+    {"Select", "Select", "Select Default Reader", "select"},
+    {"Test", "Test", "Test Communication Settings", "test"},
+    {"Poll", "Poll", "Poll Reader", "poll"},
+    {"Command", "Send", "Send Command", "command"},
+    {"Download", "Download", "Download Access Control List", "download"},
+    {"Password", "Password", "Set Password", "password"},
+    {"Help", "Help", "Help", "help"},
+    {"Exit", "Exit", "Exit Tikora", "exit"},
+};
+
+// Status bar panels in order: key, tool tip.
+struct PanelRow
+{
+    const char* key;
+    const char* tip;
+    const char* label;
+};
+
+constexpr PanelRow panelRows[] = {
+    {"ID", "Reader ID", "Reader: "},
+    {"Port", "Port", "Port: "},
+    {"Settings", "Communication Port Settings", "Settings: "},
+    {"Address", "Reader Address", "Address: "},
+    {"Status", "Communication Port Status", "Status: "},
+};
+
+// The port image: a picture that reports clicks.
+class PortImage final : public QLabel
+{
+  public:
+    PortImage(const QString& name, const QString& picture, std::function<void()> onClick)
+        : m_onClick(std::move(onClick))
+    {
+        setObjectName(name);
+        setPixmap(QPixmap(picture).scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        setToolTip(QStringLiteral("Toggles Port"));
+        setCursor(Qt::PointingHandCursor);
+        setContentsMargins(6, 0, 6, 0);
+    }
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (m_onClick)
+            m_onClick();
+    }
+
+  private:
+    std::function<void()> m_onClick;
+};
+
+QString n(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
+frmMDI::frmMDI(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("frmMDI"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tikora.png")));
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("mdiArea"));
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_mdi);
+
+    buildMenus();
+    buildToolBar();
+    buildStatusBar();
+
+    m_timer2 = new QTimer(this);
+    m_timer2->setObjectName(QStringLiteral("Timer2"));
+    m_timer2->setInterval(m_ctx.timing.statusResetMs);
+    connect(m_timer2, &QTimer::timeout, this, [this] {
+        statusPanel(QStringLiteral("Status"))->setText(QStringLiteral("Status: "));
+        m_timer2->stop();
+    });
+
+    registerCommands();
+    setWindowTitle(initialCaption());
+    resize(1024, 720);
+    runLoadDuties();
+}
+
+frmMDI::~frmMDI() = default;
+
+QString frmMDI::initialCaption() const
+{
+    return m_ctx.ApplicationTitle +
+           QStringLiteral(" %1.%2").arg(TIKORA_VERSION_MAJOR).arg(TIKORA_VERSION_MINOR);
+}
+
+void frmMDI::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("mnuBar"));
+    const auto addMenu = [this](QWidget* owner, const char* name, const char* caption) {
+        auto* menu = new QMenu(n(caption), owner);
+        menu->setObjectName(n(name));
+        menu->menuAction()->setObjectName(n(name));
+        if (auto* bar = qobject_cast<QMenuBar*>(owner))
+            bar->addMenu(menu);
+        else
+            static_cast<QMenu*>(owner)->addMenu(menu);
+        m_menus.insert(n(name), menu);
+        m_items.insert(n(name), menu->menuAction());
+        return menu;
+    };
+    const auto addItem = [this](QMenu* menu, const QString& name, const QString& caption) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        m_items.insert(name, action);
+        connect(action, &QAction::triggered, this, [this, name] { runCommand(name); });
+        return action;
+    };
+    const auto addSeparator = [this](QMenu* menu, const char* name = nullptr) {
+        QAction* separator = menu->addSeparator();
+        if (name) {
+            separator->setObjectName(n(name));
+            m_items.insert(n(name), separator);
+        }
+    };
+
+    QMenu* m = addMenu(bar, "mnuSetup", "&Setup");
+    addItem(m, n("mnuSetupAppSettings"), n("&Application Settings"));
+    addItem(m, n("mnuSetupReaderSettings"), n("&Reader Settings"));
+    addSeparator(m);
+    addItem(m, n("mnuAppExit"), n("E&xit"));
+
+    m = addMenu(bar, "mnuComm", "&Communication");
+    addItem(m, n("mnuCommReaderSettings"), n("&Reader Settings"));
+    addItem(m, n("mnuCommSelReader"), n("Select &Reader"));
+    addItem(m, n("mnuCommProp"), n("P&oll/Delay Parameters"));
+    addSeparator(m);
+    addItem(m, n("mnuCommTest"), n("&Test Communication..."));
+
+    m = addMenu(bar, "mnuTCPIP", "TCP/IP");
+    addItem(m, n("mnuTCPIPReaderSettings"), n("Reader Settings"));
+    addItem(m, n("mnuTCPPollDelay"), n("P&oll/Delay Parameters"));
+    addSeparator(m);
+    addItem(m, n("mnuTCPIPConnect"), n("&Connect"));
+    addItem(m, n("mnuTCPIPDisconnect"), n("&Disconnect"));
+    addSeparator(m);
+    addItem(m, n("mnuTCPIPSetLogin"), n("Set Login Data"));
+    addItem(m, n("mnuTCPIPSetTimeout"), n("Set Inactivity Timeout"));
+    addItem(m, n("mnuTCPIPSetIPAddr"), n("Set Network Address"));
+    addSeparator(m);
+    addItem(m, n("mnuTCPIPGetNetworkSettings"), n("Get Nework Settings"));
+
+    m = addMenu(bar, "mnuTerminalData", "&Data");
+    addItem(m, n("mnuTerminalDataPoll"), n("&Poll Reader"));
+    addSeparator(m);
+    addItem(m, n("mnuTerminalDataTikoraNotepad"), n("Tikora Text &Editor"));
+    addSeparator(m);
+    addItem(m, n("mnuTerminalDataOpenLogFile"), n("&Open Log File"));
+    addItem(m, n("mnuTerminalDataCloseLogFile"), n("&Close Log File"));
+
+    m = addMenu(bar, "mnuCmd", "&Commands");
+    addItem(m, n("mnuCmdSetTime"), n("Set &Time"));
+    addSeparator(m, "mnuCmdDash0");
+    QMenu* sub = addMenu(m, "mnuCmdStpBarcodes", "Set &Barcode Options");
+    const char* barcodes[] = {
+        "Code &39",           "Code &128",        "&EAN13", "&Codabar", "In&terleaved 2 of 5",
+        "&Industrial 2 of 5", "&Standard 2 of 5", "&UPCA"};
+    for (int i = 0; i < 8; ++i)
+        addItem(sub, QStringLiteral("mnuCmdStpBarcode%1").arg(i), n(barcodes[i]));
+    sub = addMenu(m, "mnuCmdStpMagstripes", "Set &Magstripe Options");
+    const char* tracks[] = {"Track &1", "Track &2", "&Track 1&&2"};
+    for (int i = 0; i < 3; ++i)
+        addItem(sub, QStringLiteral("mnuCmdStpMagstripe%1").arg(i), n(tracks[i]));
+    addSeparator(m);
+    addItem(m, n("mnuCmdStpLeds"), n("Set &LED Options"));
+    addItem(m, n("mnuCmdStpRelay"), n("Set &Relay Options"));
+    addItem(m, n("mnuCmdStpSpeaker"), n("Set S&peaker Options"));
+    addItem(m, n("mnuCmdStpDisplay"), n("Set &Display Options"));
+    addSeparator(m);
+    addItem(m, n("mnuCmdGetStatus"), n("Get &Status"));
+    addItem(m, n("mnuCmdGetReaderVer"), n("Get Reader &Version"));
+    addSeparator(m);
+    addItem(m, n("mnuCmdResetReader"), n("R&eset Reader"));
+    addSeparator(m);
+    addItem(m, n("mnuCmdSendCmd"), n("Send &Command"));
+
+    m = addMenu(bar, "mnuDC", "&DC");
+    addItem(m, n("mnuCmdDCPassword"), n("Control Pass&word"));
+    addSeparator(m);
+    addItem(m, n("mnuDCGetTotalRec"), n("Get Total &Records"));
+    addItem(m, n("mnuDCSetRecSize"), n("Set T&RAX Record Size"));
+
+    m = addMenu(bar, "mnUSTA", "&STA/SA");
+    addItem(m, n("mnUSTAProgramReader"), n("Pro&gram Reader"));
+    addItem(m, n("mnuCmdAddID"), n("Add Card Data"));
+    addItem(m, n("mnuCmdRemoveID"), n("Remove Card Data"));
+    addItem(m, n("mnuReaderDataAccessCtrl"), n("&Access Control Data"));
+    addItem(m, n("mnuSTAGetTotalRec"), n("Get Total &Records"));
+
+    m = addMenu(bar, "mnuUtil", "&Utilities");
+    addItem(m, n("mnuUtilImportDb"), n("&Import Database"));
+
+    m = addMenu(bar, "mnuHelp", "&Help");
+    addItem(m, n("mnuHelpContents"), n("&Contents..."));
+    addItem(m, n("mnuHelpSearch"), n("&Search..."));
+    addSeparator(m);
+    sub = addMenu(m, "mnuHelpWeb", "Brundle on the &Web");
+    addItem(sub, n("mnuHelpWebFAQ"), n("Frequently Asked &Questions"));
+    addSeparator(sub);
+    addItem(sub, n("mnuHelpWebVarkel"), n("Var&kel Home Page"));
+    addItem(sub, n("mnuHelpWebBrundle"), n("B&rundle Home Page"));
+    addSeparator(m);
+    addItem(m, n("mnuHelpAbout"), n("&About Varkel Tikora..."));
+}
+
+void frmMDI::buildToolBar()
+{
+    m_toolBar = addToolBar(QStringLiteral("Toolbar"));
+    m_toolBar->setObjectName(QStringLiteral("tbrToolBar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolBar->setIconSize(QSize(24, 24));
+    for (const ToolRow& row : toolRows) {
+        auto* button =
+            new QAction(QIcon(QStringLiteral(":/icons/%1.png").arg(n(row.icon))), n(row.caption), m_toolBar);
+        button->setObjectName(n(row.key));
+        button->setData(n(row.key));
+        button->setToolTip(n(row.tip));
+        m_toolBar->addAction(button);
+        m_toolButtons.insert(n(row.key), button);
+    }
+    connect(m_toolBar, &QToolBar::actionTriggered, this, [this](QAction* button) {
+        const QString key = button->data().toString();
+        if (!key.isEmpty())
+            toolbarClicked(key);
+    });
+    m_toolBar->addSeparator();
+    m_portImages = new QStackedWidget(m_toolBar);
+    m_portImages->setObjectName(QStringLiteral("portImages"));
+    m_imgConnected = new PortImage(QStringLiteral("imgConnected"), QStringLiteral(":/icons/connected.png"),
+                                   [this] { togglePort(); });
+    m_imgNotConnected = new PortImage(QStringLiteral("imgNotConnected"),
+                                      QStringLiteral(":/icons/notconnected.png"), [this] { togglePort(); });
+    m_portImages->addWidget(m_imgConnected);
+    m_portImages->addWidget(m_imgNotConnected);
+    m_portImages->setFixedSize(m_imgNotConnected->sizeHint());
+    m_toolBar->addWidget(m_portImages);
+}
+
+void frmMDI::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("sbrStatus"));
+    bar->setSizeGripEnabled(false);
+    for (const PanelRow& row : panelRows) {
+        auto* panel = new QLabel(n(row.label), bar);
+        panel->setObjectName(n(row.key));
+        panel->setToolTip(n(row.tip));
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setMinimumWidth(140);
+        bar->addWidget(panel, 1);
+        m_panels.insert(n(row.key), panel);
+    }
+}
+
+void frmMDI::registerCommands()
+{
+    // Menu item -> command. An item without a command is disabled: its window
+    // or engine is not part of the program yet. A new window plugs in here.
+    const QList<QPair<QString, std::function<void()>>> table = {
+        {n("mnuSetupAppSettings"), {}}, // frmAppSettings
+        {n("mnuSetupReaderSettings"),
+         [this] {
+             auto* window = openChild<frmReaderSettings>();
+             connect(window, &frmReaderSettings::settingsSaved, this, &frmMDI::afterReaderSettingsSaved,
+                     Qt::UniqueConnection);
+         }},
+        {n("mnuAppExit"), [this] { close(); }},
+
+        {n("mnuCommReaderSettings"), {}}, // frmReaderSetup
+        {n("mnuCommSelReader"), {}},      // frmSelReader
+        {n("mnuCommProp"), [this] { openChild<frmCommProp>(); }},
+        {n("mnuCommTest"), {}}, // frmCommTest
+
+        {n("mnuTCPIPReaderSettings"), {}}, // frmInternetReader
+        {n("mnuTCPPollDelay"), [this] { openChild<frmCommProp>(); }},
+        {n("mnuTCPIPConnect"), {}},            // frmSelTCPReader
+        {n("mnuTCPIPDisconnect"), {}},         // Disconnect of the network link
+        {n("mnuTCPIPSetLogin"), {}},           // frmTCPSetPassword
+        {n("mnuTCPIPSetTimeout"), {}},         // frmWLXSetInactivityTimeout
+        {n("mnuTCPIPSetIPAddr"), {}},          // frmTcpIPSettings
+        {n("mnuTCPIPGetNetworkSettings"), {}}, // network settings query
+
+        {n("mnuTerminalDataPoll"), {}},          // frmPoll
+        {n("mnuTerminalDataTikoraNotepad"), {}}, // frmEditor
+        {n("mnuTerminalDataOpenLogFile"), {}},   // open the communications log
+        {n("mnuTerminalDataCloseLogFile"), {}},  // close it
+
+        {n("mnuCmdSetTime"), {}},      // frmSetTime
+        {n("mnuCmdStpLeds"), {}},      // frmJProp, tab 0
+        {n("mnuCmdStpRelay"), {}},     // frmJProp, tab 2
+        {n("mnuCmdStpSpeaker"), {}},   // frmJProp, tab 1
+        {n("mnuCmdStpDisplay"), {}},   // frmJProp, tab 3
+        {n("mnuCmdGetStatus"), {}},    // network status query
+        {n("mnuCmdGetReaderVer"), {}}, // GetReaderVersion
+        {n("mnuCmdResetReader"), {}},  // ResetReader
+        {n("mnuCmdSendCmd"), {}},      // frmSendCmd
+
+        {n("mnuCmdDCPassword"), {}}, // frmDCSetPassword
+        {n("mnuDCGetTotalRec"), {}}, // ShowTraxTotals
+        {n("mnuDCSetRecSize"), {}},  // SetTraxRecordSize
+
+        {n("mnUSTAProgramReader"), {}},     // frmSTAProgram
+        {n("mnuCmdAddID"), {}},             // AddCardData
+        {n("mnuCmdRemoveID"), {}},          // RemoveCardData
+        {n("mnuReaderDataAccessCtrl"), {}}, // frmAccessCtrl
+        {n("mnuSTAGetTotalRec"), {}},       // ShowAccessTotals
+
+        {n("mnuUtilImportDb"), [this] { importDatabase(); }},
+
+        {n("mnuHelpContents"), [this] { showHelp(false); }},
+        {n("mnuHelpSearch"), [this] { showHelp(true); }},
+        {n("mnuHelpWebFAQ"), [this] { openWebPage(setting::WebFAQ, setting::WebFAQDefault); }},
+        {n("mnuHelpWebVarkel"), [this] { openWebPage(setting::WebVarkel, setting::WebVarkelDefault); }},
+        {n("mnuHelpWebBrundle"), [this] { openWebPage(setting::WebBrundle, setting::WebBrundleDefault); }},
+        {n("mnuHelpAbout"), [this] { showAbout(); }},
+    };
+    for (const auto& [name, command] : table) {
+        Q_ASSERT(m_items.contains(name));
+        if (command)
+            m_commands.insert(name, command);
+    }
+    // Set &Barcode Options: frmBarcodesProp, then its tab i.
+    // Set &Magstripe Options: frmMagstripeProp, then its tab i.
+}
+
+void frmMDI::afterReaderSettingsSaved()
+{
+    ApplyMenuRules();
+    UpdateStatusBar();
+}
+
+void frmMDI::runLoadDuties()
+{
+    ApplyMenuRules();
+    QDir::setCurrent(m_ctx.ProgramFolder);
+    UpdateStatusBar();
+    showPortImage(false);
+}
+
+QAction* frmMDI::item(const QString& name) const
+{
+    return m_items.value(name);
+}
+
+QMenu* frmMDI::menu(const QString& name) const
+{
+    return m_menus.value(name);
+}
+
+QAction* frmMDI::toolButton(const QString& key) const
+{
+    return m_toolButtons.value(key);
+}
+
+QLabel* frmMDI::statusPanel(const QString& key) const
+{
+    return m_panels.value(key);
+}
+
+bool frmMDI::ruleEnabled(const QString& name) const
+{
+    return m_rules.value(name, true);
+}
+
+bool frmMDI::hasCommand(const QString& name) const
+{
+    if (m_commands.contains(name))
+        return true;
+    // A submenu is available when one of its items is.
+    if (const QMenu* sub = m_menus.value(name)) {
+        const auto actions = sub->actions();
+        for (const QAction* action : actions) {
+            if (!action->isSeparator() && hasCommand(action->objectName()))
+                return true;
+        }
+    }
+    return false;
+}
+
+void frmMDI::runCommand(const QString& name)
+{
+    if (const auto command = m_commands.value(name))
+        command();
+}
+
+QString frmMDI::toolbarTarget(const QString& key) const
+{
+    static const QHash<QString, QString> targets = {
+        {n("CommParm"), n("mnuCommReaderSettings")},
+        {n("Select"), n("mnuCommSelReader")},
+        {n("Test"), n("mnuCommTest")},
+        {n("Poll"), n("mnuTerminalDataPoll")},
+        {n("Command"), n("mnuCmdSendCmd")},
+        {n("Download"), n("mnuReaderDataAccessCtrl")},
+        {n("Help"), n("mnuHelpSearch")},
+        {n("Exit"), n("mnuAppExit")},
+    };
+    if (key == QLatin1String("Password"))
+        return m_ctx.CommSettings.Interface == TcpIp ? n("mnuTCPIPSetLogin") : n("mnuCmdDCPassword");
+    return targets.value(key);
+}
+
+void frmMDI::toolbarClicked(const QString& key)
+{
+    // The command runs even when its menu is hidden: the button stands for it.
+    runCommand(toolbarTarget(key));
+}
+
+void frmMDI::setRule(const QString& name, bool enabled)
+{
+    m_rules.insert(name, enabled);
+}
+
+void frmMDI::refreshEnabled(QAction* action)
+{
+    const QString name = action->objectName();
+    if (action->isSeparator() || name.isEmpty())
+        return;
+    if (m_toolButtons.value(name) == action) {
+        action->setEnabled(ruleEnabled(name) && hasCommand(toolbarTarget(name)));
+        return;
+    }
+    // Menus of the menu bar are shown or hidden, never disabled.
+    if (m_menus.contains(name) && qobject_cast<QMenuBar*>(m_menus.value(name)->parent()))
+        return;
+    action->setEnabled(ruleEnabled(name) && hasCommand(name));
+}
+
+void frmMDI::refreshAllEnabled()
+{
+    for (QAction* action : std::as_const(m_items))
+        refreshEnabled(action);
+    for (QAction* button : std::as_const(m_toolButtons))
+        refreshEnabled(button);
+}
+
+void frmMDI::ApplyMenuRules()
+{
+    const auto show = [this](const char* name, bool visible) { item(n(name))->setVisible(visible); };
+    const qint16 mode = m_ctx.AppSettings.ReaderMode;
+    const qint16 type = m_ctx.AppSettings.ReaderType;
+    const qint16 interface = m_ctx.CommSettings.Interface;
+
+    show("mnuCmdSetTime", true);
+    show("mnuCmdDash0", true);
+
+    if (type == KVT)
+        setRule(n("mnuCmdStpBarcodes"), true);
+    else if (type == WLX100)
+        setRule(n("mnuCmdStpBarcodes"), false);
+
+    switch (interface) {
+    case RS232:
+        setRule(n("mnuCommSelReader"), false);
+        show("mnuComm", true);
+        show("mnuTCPIP", false);
+        setRule(n("Select"), false);
+        setRule(n("mnuCmdGetStatus"), false);
+        break;
+    case RS485:
+        show("mnuComm", true);
+        show("mnuTCPIP", false);
+        setRule(n("mnuCommSelReader"), true);
+        setRule(n("Select"), true);
+        setRule(n("mnuCmdGetStatus"), false);
+        break;
+    case TcpIp:
+        show("mnuComm", false);
+        show("mnuTCPIP", true);
+        setRule(n("mnuTCPIPConnect"), !m_ctx.NetConnected);
+        setRule(n("mnuTCPIPDisconnect"), m_ctx.NetConnected);
+        setRule(n("Select"), true);
+        setRule(n("mnuCmdGetStatus"), true);
+        break;
+    default:
+        break;
+    }
+    setRule(n("mnuCmdAddID"), true);
+
+    bool rulesEnd = false;
+    switch (mode) {
+    case ModeDC:
+        show("mnUSTA", false);
+        show("mnuDC", true);
+        setRule(n("Password"), true);
+        rulesEnd = true;
+        break;
+    case ModeSTA:
+    case ModeSA:
+        show("mnuDC", false);
+        show("mnUSTA", true);
+        break;
+    case ModeJ:
+        show("mnuCmdSetTime", false);
+        show("mnuCmdDash0", false);
+        show("mnUSTA", false);
+        show("mnuDC", false);
+        break;
+    default:
+        break;
+    }
+
+    if (!rulesEnd) {
+        if (interface == TcpIp)
+            toolButton(n("Password"))->setToolTip(n("Set Login Data"));
+        else
+            setRule(n("Password"), false);
+    }
+    syncLogFileItems();
+}
+
+void frmMDI::syncLogFileItems()
+{
+    const bool open = m_ctx.LogFile != nullptr;
+    setRule(n("mnuTerminalDataOpenLogFile"), !open);
+    setRule(n("mnuTerminalDataCloseLogFile"), open);
+    refreshAllEnabled();
+}
+
+void frmMDI::UpdateStatusBar()
+{
+    // The link layer writes the reader, port, settings, address and state
+    // here; until it reports, the panels show their bare labels.
+    for (const PanelRow& row : panelRows)
+        m_panels.value(n(row.key))->setText(n(row.label));
+    // No serial port is opened yet: a serial link is shown as closed. On
+    // TCP/IP the network link alone changes the image.
+    if (m_ctx.CommSettings.Interface != TcpIp)
+        showPortImage(false);
+}
+
+void frmMDI::showPortImage(bool connected)
+{
+    m_portImages->setCurrentWidget(connected ? m_imgConnected : m_imgNotConnected);
+}
+
+void frmMDI::togglePort()
+{
+    // TogglePort of the link layer: closes or opens the serial port, or
+    // disconnects / selects a network reader.
+}
+
+QMdiSubWindow* frmMDI::addChild(QWidget* window)
+{
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    // Settings windows have a fixed border without minimise and maximise boxes.
+    const bool fixed = window->property("mdiFixed").toBool();
+    const Qt::WindowFlags flags = fixed ? Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                                        : Qt::WindowFlags();
+    QMdiSubWindow* sub = m_mdi->addSubWindow(window, flags);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(window->windowIcon().isNull() ? windowIcon() : window->windowIcon());
+    sub->adjustSize();
+    if (fixed)
+        sub->setFixedSize(sub->size());
+    const QSize area = m_mdi->viewport()->size();
+    const QPoint preferred =
+        window->property("mdiTop").isValid()
+            ? QPoint((area.width() - sub->width()) / 2, window->property("mdiTop").toInt())
+            : QPoint((area.width() - sub->width()) / 2, (area.height() - sub->height()) / 2);
+    sub->move(QPoint(qMax(0, preferred.x()), qMax(0, preferred.y())));
+    sub->show();
+    m_mdi->setActiveSubWindow(sub);
+    return sub;
+}
+
+frmHelp* frmMDI::showHelp(bool search)
+{
+    auto* help = openChild<frmHelp>();
+    if (search)
+        help->showSearch();
+    else
+        help->showContents();
+    return help;
+}
+
+void frmMDI::openWebPage(const QString& field, const QString& fallback)
+{
+    const QString address = m_ctx.setting(setting::Application, field, fallback);
+    const QUrl url = QUrl::fromUserInput(address);
+    if (!url.isValid() || !QDesktopServices::openUrl(url))
+        m_ctx.op.inform(QStringLiteral("The web page %1 could not be opened.").arg(address), Icon::Warning);
+}
+
+void frmMDI::showAbout()
+{
+    frmAbout about(m_ctx, this);
+    about.exec();
+}
+
+void frmMDI::importDatabase()
+{
+    QString path;
+    for (;;) {
+        path = m_ctx.op.chooseFile({FileRequest::Open, QStringLiteral("Find Varkel Tikora Database"),
+                                    m_ctx.ProgramFolder, QStringLiteral("Data Files (Clock01.db)")});
+        if (path.isEmpty())
+            return;
+        if (QFileInfo(path).isFile())
+            break;
+        m_ctx.op.inform(QStringLiteral("File not found!"), Icon::Information);
+    }
+    ImportSettingsDatabase(m_ctx, path);
+    LoadSettings(m_ctx);
+    ApplyMenuRules();
+}
+
+void frmMDI::closeEvent(QCloseEvent* event)
+{
+    if (m_exitDutiesDone) {
+        event->accept();
+        return;
+    }
+    // The child windows close first, each with its own duties; one that
+    // refuses keeps the program running.
+    m_mdi->closeAllSubWindows();
+    if (!m_mdi->subWindowList().isEmpty() || !runExitDuties()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+bool frmMDI::runExitDuties()
+{
+    if (!drainSerialPortOnExit())
+        return false;
+    if (m_ctx.LogFile) {
+        m_ctx.LogFile->close();
+        m_ctx.LogFile.reset();
+        syncLogFileItems();
+        setWindowTitle(m_ctx.ApplicationTitle);
+    }
+    CloseCompanionDatabase(m_ctx);
+    m_ctx.SettingsDb.close();
+    m_exitDutiesDone = true;
+    return true;
+}
+
+bool frmMDI::drainSerialPortOnExit()
+{
+    return true;
+}
+
+} // namespace tikora

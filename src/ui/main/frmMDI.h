@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <functional>
+
+class QLabel;
+class QStackedWidget;
+class QTimer;
+class QToolBar;
+
+namespace tikora {
+
+class AppContext;
+class frmHelp;
+
+// The frame of the program: every window opens inside it, every command
+// enters through its menus or its toolbar.
+class frmMDI final : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmMDI)
+  public:
+    // Created hidden; runs the load duties.
+    explicit frmMDI(AppContext& ctx, QWidget* parent = nullptr);
+    ~frmMDI() override;
+
+    // Shows, hides, enables and disables menus and toolbar buttons by reader
+    // type, interface and mode.
+    void ApplyMenuRules();
+    // Rewrites the five status panels and the port image from the shared state.
+    void UpdateStatusBar();
+    // Brings the image of a connected or a closed link to the front.
+    void showPortImage(bool connected);
+
+    // A menu item (or submenu, or menu) by its name, a toolbar button by its key.
+    QAction* item(const QString& name) const;
+    QMenu* menu(const QString& name) const;
+    QAction* toolButton(const QString& key) const;
+    QLabel* statusPanel(const QString& key) const;
+    QMdiArea* mdiArea() const { return m_mdi; }
+
+    // What the menu rules decide for an item or toolbar key, before the
+    // question whether its window is part of the program yet: an item is
+    // enabled exactly when its rule allows it and it has a command.
+    bool ruleEnabled(const QString& name) const;
+    bool hasCommand(const QString& name) const;
+    // Runs the command of a menu item, as choosing it does.
+    void runCommand(const QString& name);
+    // The menu item a toolbar key acts as, now.
+    QString toolbarTarget(const QString& key) const;
+    // A click on a toolbar button.
+    void toolbarClicked(const QString& key);
+
+    // Opens a child window inside the frame, or brings forward the one open.
+    template <class W, class... Args> W* openChild(Args&&... args);
+
+    // The help window, on its contents or its keyword search.
+    frmHelp* showHelp(bool search);
+    // Data > Open/Close Log File and the caption, by whether the log is open.
+    void syncLogFileItems();
+    // Utilities > Import Database.
+    void importDatabase();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+    void registerCommands();
+    void runLoadDuties();
+    // Exit duties: false when the closing is cancelled.
+    bool runExitDuties();
+    // Exit duty 1: drains and closes the serial port (Abort keeps the program
+    // running). The link layer's ClosePort with its 10-second deadline and
+    // Abort/Retry/Ignore question goes here; without a serial link there is
+    // nothing to drain.
+    bool drainSerialPortOnExit();
+    // A click on the port image: TogglePort of the link layer goes here.
+    void togglePort();
+    void afterReaderSettingsSaved();
+    void openWebPage(const QString& field, const QString& fallback);
+    void showAbout();
+
+    void setRule(const QString& name, bool enabled);
+    void refreshEnabled(QAction* action);
+    void refreshAllEnabled();
+    QMdiSubWindow* addChild(QWidget* window);
+    QString initialCaption() const;
+
+    AppContext& m_ctx;
+    QMdiArea* m_mdi = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QStackedWidget* m_portImages = nullptr;
+    QLabel* m_imgConnected = nullptr;
+    QLabel* m_imgNotConnected = nullptr;
+    QTimer* m_timer2 = nullptr;
+
+    QHash<QString, QAction*> m_items;       // menu items, submenus and menus by name
+    QHash<QString, QMenu*> m_menus;         // menus and submenus by name
+    QHash<QString, QAction*> m_toolButtons; // by key
+    QHash<QString, QLabel*> m_panels;       // by key
+    QHash<QString, bool> m_rules;           // rule state; absent = allowed
+    QHash<QString, std::function<void()>> m_commands;
+    bool m_exitDutiesDone = false;
+};
+
+template <class W, class... Args> W* frmMDI::openChild(Args&&... args)
+{
+    const auto windows = m_mdi->subWindowList();
+    for (QMdiSubWindow* sub : windows) {
+        if (auto* open = qobject_cast<W*>(sub->widget())) {
+            if (sub->isMinimized())
+                sub->showNormal();
+            m_mdi->setActiveSubWindow(sub);
+            return open;
+        }
+    }
+    auto* window = new W(m_ctx, std::forward<Args>(args)...);
+    addChild(window);
+    return window;
+}
+
+} // namespace tikora
