@@ -1,0 +1,399 @@
+// The serial port and the serial exchange primitives against the reader
+// simulator on a real pseudo-terminal.
+#include "LinkFixture.h"
+#include "core/ControlChars.h"
+#include "core/Wait.h"
+#include "link/LineLock.h"
+#include "link/PortSettings.h"
+#include "link/SerialLink.h"
+#include "link/StatusBar.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+using namespace tikora;
+using namespace tikora::test;
+using readersim::LineKind;
+
+namespace {
+
+constexpr int LinePort = 3;
+
+// A pseudo-terminal whose master side nobody reads: what the program writes
+// never drains once the terminal's buffer is full.
+struct DeafTerminal
+{
+    DeafTerminal()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            qFatal("no pseudo-terminal");
+        path = QString::fromLocal8Bit(ptsname(master));
+    }
+    ~DeafTerminal() { ::close(master); }
+    Q_DISABLE_COPY_MOVE(DeafTerminal)
+    int master = -1;
+    QString path;
+};
+
+} // namespace
+
+class TestSerialLink : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void openTwiceOpensOnceAndAcksOnlyThen()
+    {
+        LinkFixture f;
+        f.addLine(QStringLiteral("bus"), LineKind::RS485, {simReader(QStringLiteral("r7"), 7)}, LinePort);
+        AppContext& ctx = *f.home.ctx;
+        ctx.CommSettings.Interface = RS485;
+        ctx.CommSettings.Port = LinePort;
+        ctx.CommSettings.MachineSpeed = 0;
+        SerialLink link(ctx);
+        QSignalSpy opened(&link, &SerialLink::portStateChanged);
+
+        QVERIFY(link.OpenPort());
+        QVERIFY(link.OpenPort());
+        QVERIFY(
+            pumpUntil([&] { return f.simulator().bytesReceived(QStringLiteral("bus")).size() >= 2; }, 5000));
+        pumpUntil([] { return false; }, 100); // room for any further (wrong) bytes to arrive
+        QCOMPARE(f.simulator().bytesReceived(QStringLiteral("bus")), QByteArray(2, ctl::ACK));
+        QCOMPARE(opened.count(), 1);
+        QVERIFY(f.simulator().hostPresent(QStringLiteral("bus")));
+        QVERIFY(f.home.op.transcript.isEmpty());
+
+        QVERIFY(link.ClosePort());
+        QVERIFY(!link.isOpen());
+        QVERIFY(!link.ClosePort()); // a closed port: false, nothing changes
+        QCOMPARE(opened.count(), 2);
+    }
+
+    void changedSettingsReopenAndBadOnesFallBack()
+    {
+        LinkFixture f;
+        const QString path =
+            f.addLine(QStringLiteral("line"), LineKind::RS232, {simReader(QStringLiteral("r"))}, LinePort);
+        f.mapPort(FallbackPort, path);
+        AppContext& ctx = *f.home.ctx;
+        ctx.CommSettings.Interface = RS232;
+        ctx.CommSettings.Port = LinePort;
+        ctx.CommSettings.Settings = QStringLiteral("9600,n,8,1");
+        SerialLink link(ctx);
+        QSignalSpy state(&link, &SerialLink::portStateChanged);
+
+        QVERIFY(link.OpenPort());
+        QTRY_COMPARE(f.simulator().hostBaud(QStringLiteral("line")), 9600);
+        ctx.CommSettings.Settings = QStringLiteral("19200,e,7,2");
+        QVERIFY(link.OpenPort());
+        QCOMPARE(state.count(), 3); // open, close, open
+        QCOMPARE(link.settingsText(), QStringLiteral("19200,e,7,2"));
+        QTRY_COMPARE(f.simulator().hostBaud(QStringLiteral("line")), 19200);
+
+        // Unusable settings: the port runs on port 2 with "9600,n,8,1"; the
+        // stored values stay, and the next OpenPort does not reopen again.
+        ctx.CommSettings.Settings = QStringLiteral("9600,x,8,1");
+        QVERIFY(link.OpenPort());
+        QCOMPARE(link.portNumber(), FallbackPort);
+        QCOMPARE(link.settingsText(), FallbackSettings);
+        QCOMPARE(ctx.CommSettings.Settings, QStringLiteral("9600,x,8,1"));
+        QTRY_COMPARE(f.simulator().hostBaud(QStringLiteral("line")), 9600);
+        const int before = state.count();
+        QVERIFY(link.OpenPort());
+        QCOMPARE(state.count(), before);
+        QCOMPARE(UpdateStatusBar(ctx).port, QStringLiteral("Port: 2 - OPEN "));
+    }
+
+    void portSettingsTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("classic") << "9600,n,8,1" << true;
+        QTest::newRow("even 7 2") << "19200,E,7,2" << true;
+        QTest::newRow("odd 1.5") << "2400,o,5,1.5" << true;
+        QTest::newRow("spaces") << " 9600 , n , 8 , 1 " << true;
+        QTest::newRow("parity x") << "9600,x,8,1" << false;
+        QTest::newRow("9 bits") << "9600,n,9,1" << false;
+        QTest::newRow("3 stop") << "9600,n,8,3" << false;
+        QTest::newRow("no baud") << ",n,8,1" << false;
+        QTest::newRow("three fields") << "9600,n,8" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void portSettingsTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(PortSettings::parse(text).has_value(), valid);
+    }
+
+    void statusBarTexts_data()
+    {
+        QTest::addColumn<int>("interface");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<bool>("netConnected");
+        QTest::addColumn<QStringList>("panels");
+        QTest::addColumn<int>("image");
+        const int connected = int(StatusBarTexts::PortImage::Connected);
+        const int notConnected = int(StatusBarTexts::PortImage::NotConnected);
+        const int unchanged = int(StatusBarTexts::PortImage::Unchanged);
+        QTest::newRow("RS232 open") << int(RS232) << 5 << true << "" << false
+                                    << QStringList{"Reader: R1", "Port: 2 - OPEN ", "Settings: 9600,n,8,1",
+                                                   "Address: None", "Status: "}
+                                    << connected;
+        QTest::newRow("RS485 address 7 closed")
+            << int(RS485) << 7 << false << "" << false
+            << QStringList{"Reader: R1", "Port: 2 - CLOSED ", "Settings: 9600,n,8,1", "Address: 007",
+                           "Status: "}
+            << notConnected;
+        QTest::newRow("RS485 none chosen") << int(RS485) << int(NoReaderChosen) << true << "" << false
+                                           << QStringList{"Reader: R1", "Port: 2 - OPEN ",
+                                                          "Settings: 9600,n,8,1", "Address: None", "Status: "}
+                                           << connected;
+        QTest::newRow("TCP/IP connected")
+            << int(TcpIp) << 0 << false << "10.0.0.9" << true
+            << QStringList{"Reader: Gate", "Port: 23", "Settings: ", "Address: 10.0.0.9", "Status: Connected"}
+            << unchanged;
+        QTest::newRow("TCP/IP own port")
+            << int(TcpIp) << 0 << false << "10.0.0.9:2323" << false
+            << QStringList{"Reader: Gate", "Port: 2323", "Settings: ", "Address: 10.0.0.9:2323",
+                           "Status: Not Connected"}
+            << unchanged;
+        QTest::newRow("TCP/IP no reader")
+            << int(TcpIp) << 0 << false << "" << true
+            << QStringList{"Reader: ", "Port: ", "Settings: ", "Address: ", "Status: "} << unchanged;
+    }
+    void statusBarTexts()
+    {
+        QFETCH(int, interface);
+        QFETCH(int, address);
+        QFETCH(bool, open);
+        QFETCH(QString, ip);
+        QFETCH(bool, netConnected);
+        QFETCH(QStringList, panels);
+        QFETCH(int, image);
+        ScriptedOperator op;
+        FixedClock clock;
+        AppContext ctx(op, clock);
+        ctx.CommSettings.Interface = qint16(interface);
+        ctx.CurrentReader = {QStringLiteral("R1"), qint16(address)};
+        ctx.CurrentNetReader.Name = QStringLiteral("Gate");
+        ctx.CurrentNetReader.IPAddress = ip;
+        ctx.NetConnected = netConnected;
+        const StatusBarTexts t = ComputeStatusBar(ctx, open, 2);
+        QCOMPARE((QStringList{t.id, t.port, t.settings, t.address, t.status}), panels);
+        QCOMPARE(int(t.image), image);
+    }
+
+    void receiveSerial()
+    {
+        LinkFixture f;
+        f.addLine(QStringLiteral("line"), LineKind::RS232, {simReader(QStringLiteral("r"))}, LinePort);
+        AppContext& ctx = *f.home.ctx;
+        ctx.CommSettings.Interface = RS232;
+        ctx.CommSettings.Port = LinePort;
+        ctx.CommSettings.PollTimeOut = 50;
+        ctx.CommSettings.MachineSpeed = 0;
+        SerialLink link(ctx);
+        QVERIFY(link.OpenPort());
+
+        // Nothing on the line: "" once all six attempts have passed.
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(link.ReceiveSerial(), QByteArray());
+        QVERIFY(clock.elapsed() >= SerialLink::ReceiveAttempts * 50);
+
+        // An answer in two pieces, the buffer read between them: two results.
+        f.simulator().setFaults(QStringLiteral("r"), {.splitGapMs = 150});
+        QVERIFY(link.SendSerial("V\r"));
+        const QByteArray first = link.ReceiveSerial();
+        const QByteArray second = link.ReceiveSerial();
+        QVERIFY(!first.isEmpty());
+        QVERIFY(!second.isEmpty());
+        QCOMPARE(first + second, f.simulator().bytesSent(QStringLiteral("line")));
+        QVERIFY(f.home.op.transcript.isEmpty());
+    }
+
+    void garbageIsReturnedAsItCame()
+    {
+        LinkFixture f;
+        f.addLine(QStringLiteral("line"), LineKind::RS232, {simReader(QStringLiteral("r"))}, LinePort);
+        AppContext& ctx = *f.home.ctx;
+        ctx.CommSettings.Port = LinePort;
+        ctx.CommSettings.MachineSpeed = 0;
+        ctx.CommSettings.PollTimeOut = 100;
+        SerialLink link(ctx);
+        QVERIFY(link.OpenPort());
+        f.simulator().setFaults(QStringLiteral("r"), {.garbageBytes = 40});
+        QVERIFY(link.SendSerial("V\r"));
+        QByteArray all;
+        for (QByteArray piece = link.ReceiveSerial(); !piece.isEmpty(); piece = link.ReceiveSerial())
+            all += piece;
+        QCOMPARE(all, f.simulator().bytesSent(QStringLiteral("line")));
+        QVERIFY(f.home.op.transcript.isEmpty());
+    }
+
+    void sendOnClosedPortIsReportedOnce()
+    {
+        ScriptedOperator op;
+        FixedClock clock;
+        AppContext ctx(op, clock, fastTiming());
+        SerialLink link(ctx);
+        QVERIFY(!link.SendSerial("V\r"));
+        QCOMPARE(op.transcript.size(), 1);
+        QCOMPARE(op.last().title, QStringLiteral("Varkel Error#: 0"));
+        QCOMPARE(op.last().icon, Icon::Critical);
+    }
+
+    void lineErrorReportAndStatusReset()
+    {
+        LinkFixture f;
+        f.addLine(QStringLiteral("line"), LineKind::RS232, {simReader(QStringLiteral("r"))}, LinePort);
+        AppContext& ctx = *f.home.ctx;
+        ctx.CommSettings.Port = LinePort;
+        SerialLink link(ctx);
+        QSignalSpy status(&link, &SerialLink::lineStatusChanged);
+        QVERIFY(link.OpenPort());
+
+        f.home.op.answer(Button::Ok);
+        link.handleLineEvent(SerialLink::EvRxParity);
+        const Message box = f.home.op.last();
+        QCOMPARE(box.text, QStringLiteral("Parity Error"));
+        QCOMPARE(box.title, QStringLiteral("Click Cancel to close port, OK to ignore."));
+        QCOMPARE(box.buttons, Button::Ok | Button::Cancel);
+        QCOMPARE(f.home.op.beeps, 1);
+        QVERIFY(link.isOpen());
+        QCOMPARE(status.count(), 1);
+        QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("Status: Parity Error"));
+        QTRY_COMPARE(status.count(), 2);
+        QCOMPARE(status.at(1).at(0).toString(), QStringLiteral("Status: "));
+
+        f.home.op.answer(Button::Cancel);
+        link.handleLineEvent(4242);
+        QCOMPARE(f.home.op.last().text, QStringLiteral("Unknown error or event"));
+        QVERIFY(!link.isOpen());
+
+        // Quiet events show nothing.
+        const auto shown = f.home.op.transcript.size();
+        for (int quiet : {1, 2, 3, 4, 5, 6, 7})
+            link.handleLineEvent(quiet);
+        QCOMPARE(f.home.op.transcript.size(), shown);
+    }
+
+    void secondExchangeDuringAWaitIsRefused()
+    {
+        LinkFixture f;
+        f.addLine(QStringLiteral("line"), LineKind::RS232, {simReader(QStringLiteral("r"))}, LinePort);
+        AppContext& ctx = *f.home.ctx;
+        ctx.CommSettings.Port = LinePort;
+        ctx.CommSettings.PollTimeOut = 50;
+        ctx.CommSettings.MachineSpeed = 0;
+        SerialLink link(ctx);
+        QVERIFY(link.OpenPort());
+
+        LineLock outer(ctx);
+        QVERIFY(outer.acquired());
+        QVERIFY(LineBusy(ctx));
+        bool nestedSent = true;
+        bool nestedLock = true;
+        bool nestedClose = true;
+        QTimer::singleShot(20, &link, [&] {
+            nestedLock = LineLock(ctx).acquired();
+            nestedSent = link.SendSerial("V\r");
+            nestedClose = link.ClosePort();
+        });
+        QCOMPARE(link.ReceiveSerial(), QByteArray()); // the nested send put nothing on the line
+        QVERIFY(!nestedLock);
+        QVERIFY(!nestedSent);
+        QVERIFY(!nestedClose);
+        QVERIFY(link.isOpen());
+        QCOMPARE(f.simulator().bytesReceived(QStringLiteral("line")), QByteArray());
+        QCOMPARE(f.home.op.texts(), QStringList(2, QString::fromLatin1(LineBusyText)));
+    }
+
+    void vanishedDeviceClosesPortReportsOnceAndIdles()
+    {
+        LinkFixture f;
+        f.addLine(QStringLiteral("line"), LineKind::RS232, {simReader(QStringLiteral("r"))}, LinePort);
+        AppContext& ctx = *f.home.ctx;
+        ctx.CommSettings.Port = LinePort;
+        ctx.CommSettings.PollTimeOut = 200;
+        ctx.CommSettings.MachineSpeed = 0;
+        SerialLink link(ctx);
+        QSignalSpy status(&link, &SerialLink::lineStatusChanged);
+        QVERIFY(link.OpenPort());
+        f.simulator().setFaults(QStringLiteral("r"), {.silent = true});
+        QVERIFY(link.SendSerial("V\r"));
+
+        QTimer::singleShot(50, &link, [&] { f.simulator().closeLine(QStringLiteral("line")); });
+        QCOMPARE(link.ReceiveSerial(), QByteArray());
+        QTRY_VERIFY(!link.isOpen());
+        QTRY_COMPARE(f.home.op.transcript.size(), 1);
+        QCOMPARE(f.home.op.last().icon, Icon::Critical);
+        QVERIFY(f.home.op.last().text.contains(QStringLiteral("no longer available")));
+        QVERIFY(!status.isEmpty());
+
+        // Quiet afterwards: no second report and no spinning core.
+        const double before = processCpuSeconds();
+        pumpUntil([] { return false; }, 1000);
+        const double cpu = processCpuSeconds() - before;
+        QVERIFY2(cpu < 0.5, qPrintable(QString::number(cpu)));
+        QCOMPARE(f.home.op.transcript.size(), 1);
+
+        // The next command reopens on the line that came back.
+        const QString path = f.simulator().reopenLine(QStringLiteral("line"));
+        QVERIFY(!path.isEmpty());
+        f.mapPort(LinePort, path);
+        QVERIFY(link.OpenPort());
+    }
+
+    void outputThatNeverDrainsIsBounded()
+    {
+        LinkFixture f;
+        DeafTerminal deaf;
+        f.mapPort(LinePort, deaf.path);
+        AppContext& ctx = *f.home.ctx;
+        ctx.CommSettings.Port = LinePort;
+        ctx.CommSettings.MachineSpeed = 0;
+        SerialLink link(ctx);
+        QVERIFY(link.OpenPort());
+
+        // More than any terminal buffer holds: the send gives up, reported.
+        QVERIFY(!link.SendSerial(QByteArray(1 << 20, 'x')));
+        QCOMPARE(f.home.op.transcript.size(), 1);
+        QVERIFY(f.home.op.last().text.contains(QStringLiteral("did not empty")));
+        QVERIFY(link.isOpen());
+
+        // Exit duties while output is stuck: Retry waits again, Abort keeps
+        // the port open; Ignore closes it.
+        f.home.op.clear();
+        f.home.op.answer(Button::Retry);
+        f.home.op.answer(Button::Abort);
+        bool mayClose = true;
+        QTimer::singleShot(50, &link, [&] { mayClose = link.drainForExit(); });
+        QVERIFY(!link.SendSerial(QByteArray(1 << 20, 'y')));
+        QVERIFY(!mayClose);
+        QVERIFY(link.isOpen());
+        const Message question = f.home.op.transcript.at(0).message;
+        QCOMPARE(question.text, QStringLiteral("Data cannot be sent"));
+        QCOMPARE(question.icon, Icon::Question);
+        QCOMPARE(question.buttons, Button::Abort | Button::Retry | Button::Ignore);
+        QCOMPARE(f.home.op.texts().count(QStringLiteral("Data cannot be sent")), 2);
+
+        f.home.op.clear();
+        f.home.op.answer(Button::Ignore);
+        QTimer::singleShot(50, &link, [&] { mayClose = link.drainForExit(); });
+        QVERIFY(!link.SendSerial(QByteArray(1 << 20, 'z')));
+        QVERIFY(mayClose);
+        QVERIFY(!link.isOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSerialLink)
+#include "tst_seriallink.moc"
