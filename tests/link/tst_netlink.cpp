@@ -1,7 +1,233 @@
-#include <QTest>
-class T : public QObject
+// The network reader link against the simulator's network reader on a real
+// TCP socket: greeting, login, the login window, disconnects and errors.
+#include "LinkFixture.h"
+#include "core/Wait.h"
+#include "link/NetLink.h"
+#include "link/frmWLXLogin.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTimer>
+
+using namespace tikora;
+using namespace tikora::test;
+
+namespace {
+
+const QString Connected = QStringLiteral("Connection to the server is successful\r\n");
+const QString Granted = QStringLiteral("Access Granted");
+const QString Disconnected = QStringLiteral("Disconnected from server\r\n");
+
+struct NetFixture : LinkFixture
+{
+    explicit NetFixture(const QString& password = QStringLiteral("tulipbay"))
+    {
+        port = addNetworkReader(QStringLiteral("gate"));
+        AppContext& ctx = *home.ctx;
+        ctx.CommSettings.Interface = TcpIp;
+        ctx.CommSettings.MachineSpeed = 0;
+        ctx.CurrentNetReader = {QStringLiteral("Gate"), QStringLiteral("127.0.0.1:%1").arg(port),
+                                QStringLiteral("wlx"), password};
+    }
+    quint16 port = 0;
+};
+
+} // namespace
+
+class TestNetLink : public QObject
 {
     Q_OBJECT
+  private slots:
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("plain") << "10.1.2.3"
+                               << "10.1.2.3" << 23;
+        QTest::newRow("with port") << "10.1.2.3:2323"
+                                   << "10.1.2.3" << 2323;
+        QTest::newRow("name") << " gate.local "
+                              << "gate.local" << 23;
+        QTest::newRow("v6") << "[::1]:24"
+                            << "::1" << 24;
+        QTest::newRow("bare v6") << "fe80::1"
+                                 << "fe80::1" << 23;
+        QTest::newRow("bad port") << "10.1.2.3:http"
+                                  << "" << 0;
+        QTest::newRow("port 0") << "10.1.2.3:0"
+                                << "" << 0;
+        QTest::newRow("empty") << ""
+                               << "" << 0;
+    }
+    void addresses()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        const auto e = NetLink::parseAddress(text);
+        QCOMPARE(e.has_value(), port != 0);
+        if (e) {
+            QCOMPARE(e->host, host);
+            QCOMPARE(int(e->port), port);
+        }
+    }
+
+    void greetingAndLogin()
+    {
+        NetFixture f;
+        AppContext& ctx = *f.home.ctx;
+        NetLink net(ctx);
+        QSignalSpy up(&net, &NetLink::connectedChanged);
+        QSignalSpy status(&net, &NetLink::statusTextChanged);
+        QSignalSpy loginWindow(&net, &NetLink::loginWindowRequested);
+        net.Connect();
+        QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 2; }, 10000));
+        QCOMPARE(f.home.op.texts(), (QStringList{Connected, Granted}));
+        QVERIFY(ctx.NetConnected);
+        QVERIFY(!ctx.NetError);
+        QCOMPARE(up.count(), 1);
+        QCOMPARE(up.at(0).at(0).toBool(), true);
+        QVERIFY(pumpUntil([&] { return status.count() >= 2; }, 5000));
+        QCOMPARE(status.first().at(0).toString(),
+                 QStringLiteral("Connecting to: ") + ctx.CurrentNetReader.IPAddress);
+        QCOMPARE(status.last().at(0).toString(), QStringLiteral("Status: "));
+        QCOMPARE(loginWindow.count(), 0);
+        QVERIFY(!f.home.op.busyNow);
+        QVERIFY(f.simulator().loggedIn(QStringLiteral("gate")));
+
+        // A silent reader: "" after the three attempts.
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(net.ReceiveNet(), QByteArray());
+        QVERIFY(clock.elapsed() >= NetLink::ReceiveAttempts * ctx.timing.netAttemptMs);
+
+        // A command and its answer.
+        QVERIFY(net.SendNet("V\r"));
+        QVERIFY(!net.ReceiveNet().isEmpty());
+        QCOMPARE(f.home.op.transcript.size(), 2);
+    }
+
+    void refusedLoginOpensTheLoginWindow()
+    {
+        NetFixture f(QStringLiteral("not-the-password"));
+        AppContext& ctx = *f.home.ctx;
+        NetLink net(ctx);
+        QSignalSpy loginWindow(&net, &NetLink::loginWindowRequested);
+        net.Connect();
+        QVERIFY(pumpUntil([&] { return loginWindow.count() > 0; }, 10000));
+        QCOMPARE(f.home.op.texts(), QStringList{Connected});
+        QVERIFY(ctx.NetConnected);
+        QVERIFY(!f.simulator().loggedIn(QStringLiteral("gate")));
+
+        frmWLXLogin window(ctx);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        QCOMPARE(window.windowTitle(), QStringLiteral("WLX Login"));
+        QCOMPARE(window.txtUserName->text(), QStringLiteral("wlx"));
+        QCOMPARE(window.txtPassword->text(), QStringLiteral("tulipbay"));
+        QCOMPARE(window.txtPassword->echoMode(), QLineEdit::Password);
+        QCOMPARE(window.cmdLogin->text(), QStringLiteral("&Login"));
+        QCOMPARE(window.cmdCancel->text(), QStringLiteral("&Cancel"));
+
+        // Refused again: the window stays, without a message.
+        window.txtPassword->setText(QStringLiteral("wrong"));
+        window.cmdLogin->click();
+        QVERIFY(window.isVisible());
+        QCOMPARE(f.home.op.transcript.size(), 1);
+
+        window.txtPassword->setText(QStringLiteral("tulipbay"));
+        window.cmdLogin->click();
+        QCOMPARE(f.home.op.texts(), (QStringList{Connected, Granted}));
+        QVERIFY(!window.isVisible());
+        QVERIFY(f.simulator().loggedIn(QStringLiteral("gate")));
+        // The typed credentials are not stored.
+        QCOMPARE(ctx.CurrentNetReader.Password, QStringLiteral("not-the-password"));
+    }
+
+    void loginWindowTakesItsTextsFromTheSettings()
+    {
+        TestHome home;
+        home.put(QStringLiteral("Reader"), setting::LoginUser, QStringLiteral("site"));
+        home.put(QStringLiteral("Reader"), setting::LoginPassword, QStringLiteral("s3cret"));
+        QVERIFY(home.start());
+        frmWLXLogin window(*home.ctx);
+        QCOMPARE(window.txtUserName->text(), QStringLiteral("site"));
+        QCOMPARE(window.txtPassword->text(), QStringLiteral("s3cret"));
+    }
+
+    void readerClosingTheConnection()
+    {
+        NetFixture f;
+        AppContext& ctx = *f.home.ctx;
+        NetLink net(ctx);
+        QSignalSpy up(&net, &NetLink::connectedChanged);
+        net.Connect();
+        QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 2; }, 10000));
+
+        // The reader goes away while an answer is awaited: the receive ends
+        // with nothing, the disconnect is shown once.
+        QTimer::singleShot(50, &net, [&] { f.simulator().dropConnections(QStringLiteral("gate")); });
+        QCOMPARE(net.ReceiveNet(), QByteArray());
+        QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 3; }, 5000));
+        QCOMPARE(f.home.op.texts(), (QStringList{Connected, Granted, Disconnected}));
+        QVERIFY(!ctx.NetConnected);
+        QCOMPARE(up.count(), 2);
+        QCOMPARE(up.last().at(0).toBool(), false);
+        QVERIFY(!net.isOpen());
+
+        // The next command fails in the send, with its own message.
+        QVERIFY(!net.SendNet("V\r"));
+        QCOMPARE(f.home.op.transcript.size(), 4);
+        QCOMPARE(f.home.op.last().icon, Icon::Critical);
+    }
+
+    void socketErrorLeavesNetConnected()
+    {
+        // A port nobody listens on: the connection is refused.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+
+        TestHome home;
+        QVERIFY(home.start());
+        AppContext& ctx = *home.ctx;
+        ctx.CurrentNetReader.IPAddress = QStringLiteral("127.0.0.1:%1").arg(port);
+        NetLink net(ctx);
+        QSignalSpy up(&net, &NetLink::connectedChanged);
+        net.Connect();
+        // Left over from an earlier connection: the error does not change it.
+        ctx.NetConnected = true;
+        QVERIFY(pumpUntil([&] { return !home.op.transcript.isEmpty(); }, 10000));
+        const Message box = home.op.last();
+        QCOMPARE(box.title, QStringLiteral("Varkel Error#: 100610"));
+        QCOMPARE(box.icon, Icon::Critical);
+        QVERIFY(!box.text.isEmpty());
+        QCOMPARE(home.op.beeps, 1);
+        QVERIFY(ctx.NetError);
+        QVERIFY(ctx.NetConnected);
+        QCOMPARE(up.count(), 1);
+        QCOMPARE(up.at(0).at(0).toBool(), false);
+
+        QVERIFY(!net.SendNet("V\r"));
+        QCOMPARE(home.op.transcript.size(), 2);
+        QCOMPARE(home.op.last().title, QStringLiteral("Varkel Error#: 0"));
+    }
+
+    void noPasswordShown()
+    {
+        NetFixture f;
+        NetLink net(*f.home.ctx);
+        net.Connect();
+        QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 2; }, 10000));
+        for (const QString& text : f.home.op.texts())
+            QVERIFY(!text.contains(QStringLiteral("tulipbay")));
+    }
 };
-QTEST_GUILESS_MAIN(T)
+
+QTEST_MAIN(TestNetLink)
 #include "tst_netlink.moc"
