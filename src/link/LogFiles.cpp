@@ -39,14 +39,24 @@ bool WriteFileLine(AppContext& ctx, std::unique_ptr<QFile>& file, const QByteArr
     if (!file)
         return false;
     const QByteArray line = lineOf(text);
+    // What has been handed to the file stays in its buffer when flushing
+    // fails: a retry writes only the rest and flushes again, so no part of
+    // the line is written twice.
+    qint64 handed = 0;
     for (;;) {
         QString error;
-        if (!file->isOpen())
+        if (!file->isOpen()) {
             error = QStringLiteral("The file %1 is not open.").arg(file->fileName());
-        else if (file->write(line) != line.size() || !file->flush())
+        } else {
+            if (handed < line.size()) {
+                const qint64 n = file->write(line.constData() + handed, line.size() - handed);
+                if (n > 0)
+                    handed += n;
+            }
+            if (handed == line.size() && file->flush())
+                return true;
             error = file->errorString();
-        else
-            return true;
+        }
         const Button chosen = ctx.op.ask(error, Button::Retry | Button::Cancel, Icon::Critical);
         if (chosen != Button::Retry) {
             file->close();
