@@ -1,0 +1,131 @@
+// The time one exchange takes beyond its pauses and the line's own time:
+// the simulator answers at once on its own thread, over a pseudo-terminal
+// (no baud pacing) and over loopback TCP, MachineSpeed 0 and PollDelay 0.
+#include "TestHome.h"
+#include "core/Settings.h"
+#include "core/Wait.h"
+#include "link/NetLink.h"
+#include "link/SerialLink.h"
+#include "readersim/SimulatorThread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace tikora;
+
+namespace {
+
+constexpr int Exchanges = 2000;
+constexpr int Warmup = 50;
+
+void report(const char* what, std::vector<double> us)
+{
+    std::sort(us.begin(), us.end());
+    const double median = us[us.size() / 2];
+    const double p99 = us[size_t(double(us.size()) * 0.99)];
+    std::printf("%-28s n=%zu  median %.3f ms  p99 %.3f ms  max %.3f ms\n", what, us.size(), median / 1000.0,
+                p99 / 1000.0, us.back() / 1000.0);
+}
+
+template <typename Exchange> std::vector<double> measure(Exchange exchange)
+{
+    std::vector<double> us;
+    us.reserve(Exchanges);
+    QElapsedTimer t;
+    for (int i = 0; i < Exchanges + Warmup; ++i) {
+        t.start();
+        if (!exchange())
+            qFatal("exchange %d failed", i);
+        if (i >= Warmup)
+            us.push_back(double(t.nsecsElapsed()) / 1000.0);
+    }
+    return us;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    test::TestHome home;
+    if (!home.start())
+        qFatal("no test home");
+    AppContext& ctx = *home.ctx;
+    ctx.CommSettings.Interface = RS232;
+    ctx.CommSettings.Port = 3;
+    ctx.CommSettings.MachineSpeed = 0;
+    ctx.CommSettings.PollDelay = 0;
+    ctx.CommSettings.PollTimeOut = 1000;
+
+    readersim::SimulatorThread sim;
+    sim.start();
+    readersim::ReaderState reader;
+    reader.name = QStringLiteral("r");
+    readersim::LineConfig line{QStringLiteral("line"), readersim::LineKind::RS232, {}, false, {reader}};
+    const QString path = sim.simulator()->addSerialLine(line);
+    if (path.isEmpty())
+        qFatal("no simulator line");
+    PutSetting(ctx, setting::Communication, setting::portDeviceField(3), path);
+
+    SerialLink serial(ctx);
+    if (!serial.OpenPort())
+        qFatal("cannot open the port");
+    // The length of the whole answer, so that each exchange reads it all.
+    serial.SendSerial("V\r");
+    pumpUntil([] { return false; }, 200);
+    const qsizetype answerSize = serial.ReceiveSerial().size();
+    if (answerSize == 0)
+        qFatal("the simulator did not answer");
+
+    report("serial exchange (V)", measure([&] {
+               if (!serial.SendSerial("V\r"))
+                   return false;
+               qsizetype got = 0;
+               while (got < answerSize) {
+                   const QByteArray piece = serial.ReceiveSerial();
+                   if (piece.isEmpty())
+                       return false;
+                   got += piece.size();
+               }
+               return true;
+           }));
+    // Every exchange reached the reader: nothing was read from a stale buffer.
+    std::printf("  commands the reader answered: %lld (expected %d)\n",
+                static_cast<long long>(sim.simulator()->commands(QStringLiteral("r")).size()),
+                Exchanges + Warmup + 1);
+
+    readersim::NetworkConfig netConfig;
+    netConfig.name = QStringLiteral("gate");
+    netConfig.reader = reader;
+    netConfig.reader.name = QStringLiteral("gate");
+    netConfig.reader.type = readersim::ReaderType::Wlx100;
+    const quint16 port = sim.simulator()->addNetworkReader(netConfig);
+    ctx.CurrentNetReader = {QStringLiteral("gate"), QStringLiteral("127.0.0.1:%1").arg(port),
+                            QStringLiteral("wlx"), QStringLiteral("tulipbay")};
+    NetLink net(ctx);
+    net.Connect();
+    if (!pumpUntil([&] { return home.op.transcript.size() >= 2; }, 10000) || !ctx.NetConnected)
+        qFatal("no network login");
+    net.SendNet("V\r");
+    pumpUntil([] { return false; }, 200);
+    const qsizetype netAnswerSize = net.ReceiveNet().size();
+    report("network exchange (V)", measure([&] {
+               if (!net.SendNet("V\r"))
+                   return false;
+               qsizetype got = 0;
+               while (got < netAnswerSize) {
+                   const QByteArray piece = net.ReceiveNet();
+                   if (piece.isEmpty())
+                       return false;
+                   got += piece.size();
+               }
+               return true;
+           }));
+    std::printf("  commands the reader answered: %lld (expected %d)\n",
+                static_cast<long long>(sim.simulator()->commands(QStringLiteral("gate")).size()),
+                Exchanges + Warmup + 1);
+    return 0;
+}
