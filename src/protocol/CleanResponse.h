@@ -10,7 +10,7 @@
 namespace tikora {
 
 // What the caller of CleanResponse expects the answer to be; it selects the
-// answer-specific reshaping. Other numbers are allowed and leave the text as it is.
+// reshaping of its own. Other numbers are allowed and leave the text as it is.
 enum AnswerKind : int {
     AnswerSTA = 4,      // stand-alone record: rearranged into data,date,time
     AnswerSA = 5,       // SA record: line end only

@@ -1,0 +1,345 @@
+#include "protocol/Maintenance.h"
+
+#include "core/AppContext.h"
+#include "core/ControlChars.h"
+#include "core/Wait.h"
+#include "link/LineLock.h"
+#include "link/NetLink.h"
+#include "link/SerialLink.h"
+#include "protocol/Commands.h"
+#include "protocol/MaintenanceTexts.h"
+
+namespace tikora {
+
+namespace {
+
+const QByteArray AckByte(1, ctl::ACK);
+
+// Pixels for the classic 200-twip offset of the card ID boxes (15 twips a pixel).
+constexpr int CardBoxLeft = 200 / 15;
+
+bool isTcp(const AppContext& ctx)
+{
+    return ctx.CommSettings.Interface == TcpIp;
+}
+
+Outcome networkQuery(AppContext& ctx, const QByteArray& command)
+{
+    LineLock lock(ctx);
+    if (!lock) {
+        TellLineBusy(ctx);
+        return Outcome::Failed;
+    }
+    if (!EnsureConnected(ctx))
+        return Outcome::Failed;
+    if (!SendNet(ctx, frameCommand(TcpIp, NoAddress, command, false, NetLineEnd::CrLf)))
+        return Outcome::Failed;
+    pause(ctx.timing.queryPauseMs);
+    const QString answer = answerText(ReceiveNet(ctx));
+    if (answer.isEmpty())
+        return Outcome::Failed;
+    ctx.op.inform(answer);
+    return Outcome::Done;
+}
+
+void showVerdict(AppContext& ctx, const Verdict& verdict)
+{
+    ctx.op.inform(verdict.text, verdict.icon);
+}
+
+// Card commands: the ID box, the exchange and the answer.
+enum class CardAction { Add, Remove };
+
+Outcome cardCommand(AppContext& ctx, CardAction action)
+{
+    LineLock lock(ctx);
+    if (!lock) {
+        TellLineBusy(ctx);
+        return Outcome::Failed;
+    }
+    // On RS485 the selection is offered here: a frame must never carry the
+    // address byte of "no reader chosen".
+    if (isTcp(ctx) ? !EnsureConnected(ctx) : !EnsurePortOpen(ctx))
+        return Outcome::Failed;
+
+    const bool add = action == CardAction::Add;
+    TextRequest request;
+    if (add) {
+        request.prompt = QStringLiteral("Enter ID#");
+        request.title = QStringLiteral("Access Control (Add Card)");
+    } else {
+        request.prompt =
+            QStringLiteral("Please make sure that you set the ID size to match the length of the ID "
+                           "you want to remove.\r\n\r\nPlease Enter ID#");
+        request.title = QStringLiteral("Access Control (Remove ID)");
+    }
+    request.left = CardBoxLeft;
+    const QString id = ctx.op.askText(request).value_or(QString());
+    // Nothing sent, nothing read: an answer still waiting on the line belongs
+    // to an earlier command and must not be judged as this one's.
+    if (id.isEmpty())
+        return Outcome::Cancelled;
+
+    const qint16 interface = ctx.CommSettings.Interface;
+    const QByteArray command = add ? addCardCommand(interface, id) : removeCardCommand(id);
+    QString answer;
+    if (isTcp(ctx)) {
+        if (!SendNet(ctx, frameCommand(TcpIp, NoAddress, command, false, NetLineEnd::CrLf)))
+            return Outcome::Failed;
+        answer = answerText(ReceiveNet(ctx));
+    } else {
+        const QByteArray frame = frameForCurrentReader(ctx, command);
+        if (frame.isEmpty() || !SendSerial(ctx, frame))
+            return Outcome::Failed;
+        answer = answerText(ReceiveSerial(ctx));
+    }
+    if (answer.isEmpty())
+        return Outcome::Failed;
+
+    const auto verdict = add ? judgeAddCard(answer) : judgeRemoveCard(answer, interface);
+    if (!verdict)
+        return Outcome::Failed;
+    showVerdict(ctx, *verdict);
+    const bool done = add ? answer.contains(QLatin1Char('A')) : answer.contains(QLatin1Char('D'));
+    return done ? Outcome::Done : Outcome::Failed;
+}
+
+} // namespace
+
+Outcome GetNetworkStatus(AppContext& ctx)
+{
+    return networkQuery(ctx, cmdtext::NetworkStatus);
+}
+
+Outcome GetNetworkSettings(AppContext& ctx)
+{
+    return networkQuery(ctx, cmdtext::NetworkSettings);
+}
+
+Outcome GetReaderVersion(AppContext& ctx)
+{
+    LineLock lock(ctx);
+    if (!lock) {
+        TellLineBusy(ctx);
+        return Outcome::Failed;
+    }
+    if (isTcp(ctx)) {
+        if (!EnsureConnected(ctx) || !SendNet(ctx, frameForCurrentReader(ctx, cmdtext::Version)))
+            return Outcome::Failed;
+        const QString answer = answerText(ReceiveNet(ctx));
+        if (answer.isEmpty())
+            return Outcome::Failed;
+        ctx.op.inform(answer);
+        return Outcome::Done;
+    }
+
+    if (!EnsurePortOpen(ctx))
+        return Outcome::Failed;
+    const QByteArray frame = frameForCurrentReader(ctx, cmdtext::Version);
+    if (frame.isEmpty() || !SendSerial(ctx, frame))
+        return Outcome::Failed;
+    const QString answer = answerText(ReceiveSerial(ctx));
+    if (!isAddressed(ctx)) {
+        if (answer.isEmpty())
+            return Outcome::Failed;
+        ctx.op.inform(answer);
+        return Outcome::Done;
+    }
+    if (answer.isEmpty()) {
+        ctx.op.inform(ReaderDidNotRespond);
+        return Outcome::Failed;
+    }
+    const AddressedAnswer version = unframeAddressedAnswer(answer);
+    if (version.confirm)
+        SendSerial(ctx, AckByte);
+    ctx.op.inform(version.text);
+    return Outcome::Done;
+}
+
+Outcome ResetReader(AppContext& ctx)
+{
+    if (ctx.op.ask(
+            QStringLiteral("WARNING: This command will reset the reader to factory defaults.  Data will "
+                           "be ERASED!"),
+            Button::Ok | Button::Cancel, Icon::Critical) != Button::Ok)
+        return Outcome::Cancelled;
+    LineLock lock(ctx);
+    if (!lock) {
+        TellLineBusy(ctx);
+        return Outcome::Failed;
+    }
+    if (isTcp(ctx)) {
+        // The reset text carries its NUL on the network too.
+        if (!EnsureConnected(ctx) || !SendNet(ctx, frameForCurrentReader(ctx, cmdtext::Reset)))
+            return Outcome::Failed;
+        return Outcome::Done;
+    }
+    if (!EnsurePortOpen(ctx))
+        return Outcome::Failed;
+    const QByteArray frame = frameForCurrentReader(ctx, cmdtext::Reset);
+    return !frame.isEmpty() && SendSerial(ctx, frame) ? Outcome::Done : Outcome::Failed;
+}
+
+QString RequestCounters(AppContext& ctx)
+{
+    const QByteArray frame = frameForCurrentReader(ctx, cmdtext::Counters);
+    if (frame.isEmpty() || !SendSerial(ctx, frame))
+        return {};
+    pause(ctx.CommSettings.PollDelay);
+    QString answer = answerText(ReceiveSerial(ctx));
+    if (!isAddressed(ctx))
+        return answer;
+    if (!answer.isEmpty() && answer != CommandAcknowledged && answer != CommandNotAcknowledged) {
+        answer.remove(QChar(ctl::ETX));
+        answer.remove(QChar(ctl::STX));
+        SendSerial(ctx, AckByte);
+    }
+    return answer;
+}
+
+Outcome ShowTraxTotals(AppContext& ctx)
+{
+    LineLock lock(ctx);
+    if (!lock) {
+        TellLineBusy(ctx);
+        return Outcome::Failed;
+    }
+    if (!EnsurePortOpen(ctx))
+        return Outcome::Failed;
+    const QString counters = RequestCounters(ctx);
+    if (counters.isEmpty()) {
+        ctx.op.inform(QStringLiteral("Reader is not responding!"));
+        return Outcome::Failed;
+    }
+    const TotalsReport report = traxTotals(counters);
+    switch (report.kind) {
+    case TotalsReport::Report:
+        ctx.op.inform(report.text);
+        return Outcome::Done;
+    case TotalsReport::Invalid:
+        ctx.op.showError(QString(), report.text);
+        return Outcome::Failed;
+    case TotalsReport::Nothing:
+        break;
+    }
+    return Outcome::Failed;
+}
+
+Outcome ShowAccessTotals(AppContext& ctx)
+{
+    LineLock lock(ctx);
+    if (!lock) {
+        TellLineBusy(ctx);
+        return Outcome::Failed;
+    }
+    QString counters;
+    if (isTcp(ctx)) {
+        if (!EnsureConnected(ctx) || !SendNet(ctx, frameForCurrentReader(ctx, cmdtext::Counters)))
+            return Outcome::Failed;
+        pause(ctx.CommSettings.PollDelay);
+        counters = answerText(ReceiveNet(ctx));
+    } else {
+        if (!EnsurePortOpen(ctx))
+            return Outcome::Failed;
+        counters = RequestCounters(ctx);
+    }
+    if (counters.isEmpty()) {
+        ctx.op.inform(ReaderDidNotRespond);
+        return Outcome::Failed;
+    }
+    const TotalsReport report = accessTotals(counters, ctx.CommSettings.Interface);
+    switch (report.kind) {
+    case TotalsReport::Report:
+        ctx.op.inform(report.text);
+        return Outcome::Done;
+    case TotalsReport::Invalid:
+        ctx.op.showError(QString(), report.text);
+        return Outcome::Failed;
+    case TotalsReport::Nothing:
+        break;
+    }
+    return Outcome::Failed;
+}
+
+Outcome SetTraxRecordSize(AppContext& ctx)
+{
+    if (ctx.op.ask(QStringLiteral("WARNING: This command will erase existing reader data!"),
+                   Button::Ok | Button::Cancel, Icon::Critical) != Button::Ok)
+        return Outcome::Cancelled;
+    int size = 0;
+    for (;;) {
+        const auto typed = ctx.op.askText({QStringLiteral("Enter record size (4-150):"),
+                                           QStringLiteral("Set TRAX-DC Record Size"), QStringLiteral("150")});
+        size = recordSizeFromAnswer(typed.value_or(QString()));
+        if (size == 0)
+            return Outcome::Cancelled;
+        if (isValidRecordSize(size))
+            break;
+        ctx.op.inform(QStringLiteral("Invalid record size!"));
+    }
+
+    LineLock lock(ctx);
+    if (!lock) {
+        TellLineBusy(ctx);
+        return Outcome::Failed;
+    }
+    // The size command goes unframed on every interface.
+    const QByteArray command = recordSizeCommand(size);
+    if (isTcp(ctx))
+        return EnsureConnected(ctx) && SendNet(ctx, command) ? Outcome::Done : Outcome::Failed;
+    return EnsurePortOpen(ctx) && SendSerial(ctx, command) ? Outcome::Done : Outcome::Failed;
+}
+
+Outcome AddCardData(AppContext& ctx)
+{
+    return cardCommand(ctx, CardAction::Add);
+}
+
+Outcome RemoveCardData(AppContext& ctx)
+{
+    return cardCommand(ctx, CardAction::Remove);
+}
+
+SendCommandResult SendReaderCommand(AppContext& ctx, const QString& text, bool serialProgramming)
+{
+    SendCommandResult result;
+    LineLock lock(ctx);
+    if (!lock) {
+        TellLineBusy(ctx);
+        return result;
+    }
+    const QByteArray command = commandBytes(text);
+    QString answer;
+    if (isTcp(ctx)) {
+        // No serial programming marker on the network.
+        if (!EnsureConnected(ctx) || !SendNet(ctx, frameForCurrentReader(ctx, command)))
+            return result;
+        result.sent = true;
+        answer = answerText(ReceiveNet(ctx));
+    } else {
+        if (!EnsurePortOpen(ctx))
+            return result;
+        const QByteArray frame = frameForCurrentReader(ctx, command, serialProgramming);
+        if (frame.isEmpty() || !SendSerial(ctx, frame))
+            return result;
+        result.sent = true;
+        answer = answerText(ReceiveSerial(ctx));
+        if (isAddressed(ctx)) {
+            if (answer.isEmpty()) {
+                result.response = ReaderDidNotRespond;
+                return result;
+            }
+            result.answered = true;
+            result.response = CleanResponse(ctx, answer, AnswerRaw);
+            SendSerial(ctx, AckByte);
+            return result;
+        }
+    }
+    if (!answer.isEmpty()) {
+        result.answered = true;
+        result.response = CleanResponse(ctx, answer, AnswerRaw);
+    }
+    return result;
+}
+
+} // namespace tikora

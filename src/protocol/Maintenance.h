@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace tikora {
+
+class AppContext;
+
+// How a one-shot command ended, for front ends that report it (the command
+// line's exit status). The operator has already seen every message.
+enum class Outcome {
+    Done,      // the command went out and its answer, if one is read, was good
+    Failed,    // a failure was reported, or the reader gave no (usable) answer
+    Cancelled, // the operator declined a question or gave no value
+};
+
+// The one-shot commands of the Commands, DC, STA/SA and TCP/IP menus. Each
+// takes the line for its exchange and shows its messages through ctx.op.
+
+// Commands > "Get &Status" (TCP/IP): "PC", the answer shown as it is.
+Outcome GetNetworkStatus(AppContext& ctx);
+// TCP/IP > "Get Nework Settings": "PN", the answer shown as it is.
+Outcome GetNetworkSettings(AppContext& ctx);
+// Commands > "Get Reader &Version".
+Outcome GetReaderVersion(AppContext& ctx);
+// Commands > "R&eset Reader", after a warning.
+Outcome ResetReader(AppContext& ctx);
+// The counters answer of "z" on the serial interfaces (the port is open);
+// "" when the send failed or nothing came.
+QString RequestCounters(AppContext& ctx);
+// DC > "Get Total &Records".
+Outcome ShowTraxTotals(AppContext& ctx);
+// STA/SA > "Get Total &Records".
+Outcome ShowAccessTotals(AppContext& ctx);
+// DC > "Set T&RAX Record Size", after a warning and the size.
+Outcome SetTraxRecordSize(AppContext& ctx);
+// STA/SA > "Add Card Data": asks for the ID.
+Outcome AddCardData(AppContext& ctx);
+// STA/SA > "Remove Card Data": asks for the ID.
+Outcome RemoveCardData(AppContext& ctx);
+
+// The Send Command window's exchange: `text` as typed, with the NUL marker on
+// the serial interfaces when `serialProgramming`.
+struct SendCommandResult
+{
+    // The new text of the response box; nothing: the box keeps its text.
+    std::optional<QString> response;
+    bool answered = false;
+    bool sent = false;
+};
+SendCommandResult SendReaderCommand(AppContext& ctx, const QString& text, bool serialProgramming);
+
+inline const QString ReaderDidNotRespond = QStringLiteral("Reader did not respond!");
+
+} // namespace tikora
