@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace tikora;
@@ -30,19 +31,44 @@ void report(const char* what, std::vector<double> us)
                 p99 / 1000.0, us.back() / 1000.0);
 }
 
-template <typename Exchange> std::vector<double> measure(Exchange exchange)
+// CPU time of the program's own thread, in microseconds: what the link costs
+// whatever the scheduler does with the simulator's thread on a busy machine.
+double threadCpuUs()
 {
-    std::vector<double> us;
-    us.reserve(Exchanges);
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1000.0;
+}
+
+struct Samples
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+};
+
+template <typename Exchange> Samples measure(Exchange exchange)
+{
+    Samples s;
+    s.wall.reserve(Exchanges);
+    s.cpu.reserve(Exchanges);
     QElapsedTimer t;
     for (int i = 0; i < Exchanges + Warmup; ++i) {
+        const double cpu = threadCpuUs();
         t.start();
         if (!exchange())
             qFatal("exchange %d failed", i);
-        if (i >= Warmup)
-            us.push_back(double(t.nsecsElapsed()) / 1000.0);
+        if (i >= Warmup) {
+            s.wall.push_back(double(t.nsecsElapsed()) / 1000.0);
+            s.cpu.push_back(threadCpuUs() - cpu);
+        }
     }
-    return us;
+    return s;
+}
+
+void report(const char* what, const Samples& s)
+{
+    report((QByteArray(what) + " wall").constData(), s.wall);
+    report((QByteArray(what) + " own CPU").constData(), s.cpu);
 }
 
 } // namespace
