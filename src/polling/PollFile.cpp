@@ -1,0 +1,104 @@
+#include "polling/PollFile.h"
+
+#include "core/AppContext.h"
+#include "protocol/PollLine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace tikora {
+
+namespace {
+
+// A new file's directory entry is durable only once its folder is synced.
+void syncFolder(const QString& folder)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder) // NTFS journals directory entries with the file's metadata
+#else
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#endif
+}
+
+} // namespace
+
+QString pollFileName(const QDate& day)
+{
+    return QStringLiteral("Data1") + day.toString(QStringLiteral("MMdd")) + QStringLiteral(".log");
+}
+
+QString pollFileFolder(const AppContext& ctx)
+{
+    const QString destination = ctx.TextFileSettings.TextDestination;
+    if (ctx.AppSettings.DataSource == DataSourceText && !destination.isEmpty() &&
+        QFileInfo(destination).isDir()) {
+        QString folder = QDir::fromNativeSeparators(destination);
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        return folder;
+    }
+    return ctx.DataFolder;
+}
+
+std::unique_ptr<QFile> openPollFileAt(AppContext& ctx, const QString& path)
+{
+    const bool existed = QFileInfo::exists(path);
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        ctx.op.showError(QString(), file->errorString());
+        return nullptr;
+    }
+    if (!existed)
+        syncFolder(QFileInfo(path).absolutePath());
+    return file;
+}
+
+bool syncToDisk(QFile& file, QString* error)
+{
+    if (!file.isOpen() || !file.flush()) {
+        *error = file.errorString();
+        return false;
+    }
+#ifdef Q_OS_WIN
+    const int result = ::_commit(file.handle());
+#else
+    const int result = ::fsync(file.handle());
+#endif
+    if (result != 0) {
+        *error = QStringLiteral("The poll file could not be written to the disk.");
+        return false;
+    }
+    return true;
+}
+
+bool ConvertPollFile(AppContext& ctx, const QString& path)
+{
+    ctx.op.setBusy(true);
+    QFile input(path);
+    QSaveFile output(ctx.DataFolder + QStringLiteral("Clock.txt"));
+    bool ok = input.open(QIODevice::ReadOnly) && output.open(QIODevice::WriteOnly);
+    while (ok && !input.atEnd()) {
+        QByteArray line = input.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (const auto punch = parsePollLine(QString::fromLatin1(line)))
+            ok = output.write(clockLine(*punch).toLatin1() + "\r\n") >= 0;
+    }
+    ok = ok && output.commit();
+    ctx.op.setBusy(false);
+    return ok;
+}
+
+} // namespace tikora

@@ -1,0 +1,111 @@
+#include "polling/frmPoll.h"
+
+#include "core/AppContext.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace tikora {
+
+namespace {
+
+template <class W> W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+} // namespace
+
+frmPoll::frmPoll(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("frmPoll"));
+    setWindowTitle(QStringLiteral("Poll and Purge Data"));
+    setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+
+    cmdPoll = named(new QPushButton(QStringLiteral("Poll Data"), this), "cmdPoll");
+    cmdPollandPurge = named(new QPushButton(QStringLiteral("Poll && Purge Data"), this), "cmdPollandPurge");
+    cmdPurge = named(new QPushButton(QStringLiteral("Purge Data"), this), "cmdPurge");
+    cmdClose = named(new QPushButton(QStringLiteral("Close"), this), "cmdClose");
+    SSFrame1 = named(new QGroupBox(QStringLiteral("Reader"), this), "SSFrame1");
+    optSelReader = named(new QRadioButton(QStringLiteral("Selected Reader"), SSFrame1), "optSelReader");
+    optAllReaders = named(new QRadioButton(QStringLiteral("All Readers"), SSFrame1), "optAllReaders");
+    optSelReader->setChecked(true);
+    txtTerm = named(new QPlainTextEdit(this), "txtTerm");
+    txtTerm->setReadOnly(true);
+    txtTerm->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtResponse = named(new QPlainTextEdit(this), "txtResponse");
+
+    auto* frame = new QVBoxLayout(SSFrame1);
+    frame->addWidget(optSelReader);
+    frame->addWidget(optAllReaders);
+    auto* buttons = new QVBoxLayout;
+    for (QWidget* w : {static_cast<QWidget*>(SSFrame1), static_cast<QWidget*>(cmdPoll),
+                       static_cast<QWidget*>(cmdPollandPurge), static_cast<QWidget*>(cmdPurge)})
+        buttons->addWidget(w);
+    buttons->addStretch();
+    buttons->addWidget(cmdClose);
+    auto* boxes = new QVBoxLayout;
+    boxes->addWidget(txtTerm, 3);
+    boxes->addWidget(txtResponse, 1);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(boxes, 1);
+    layout->addLayout(buttons);
+    resize(640, 420);
+
+    m_termSink = std::make_unique<TextEditSink>(txtTerm);
+    m_responseSink = std::make_unique<TextEditSink>(txtResponse);
+    m_cancel = std::make_unique<frmCancelSend>(ctx, window());
+    m_engine = std::make_unique<PollEngine>(ctx, *m_termSink, *m_responseSink, m_cancel.get());
+
+    // Modes without stored records have nothing to purge; network readers are
+    // polled one at a time.
+    cmdPollandPurge->setEnabled(m_engine->purgeAvailable());
+    cmdPurge->setEnabled(m_engine->purgeAvailable());
+    optAllReaders->setEnabled(ctx.CommSettings.Interface != TcpIp);
+
+    connect(cmdPoll, &QPushButton::clicked, this, [this] { run(&PollEngine::Poll); });
+    connect(cmdPollandPurge, &QPushButton::clicked, this, [this] { run(&PollEngine::PollAndPurge); });
+    connect(cmdPurge, &QPushButton::clicked, this, [this] { run(&PollEngine::Purge); });
+    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+frmPoll::~frmPoll() = default;
+
+void frmPoll::run(void (PollEngine::*button)())
+{
+    if (m_engine->running())
+        return;
+    m_engine->allReaders = optAllReaders->isChecked();
+    for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge})
+        b->setProperty("wasEnabled", b->isEnabled());
+    for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge})
+        b->setEnabled(false);
+    ((*m_engine).*button)();
+    for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge})
+        b->setEnabled(b->property("wasEnabled").toBool());
+    if (m_closeWhenDone)
+        close();
+}
+
+void frmPoll::closeEvent(QCloseEvent* event)
+{
+    // The exchange runs inside this window's handler: the window closes when
+    // it has returned, never under it.
+    if (m_engine->running()) {
+        m_closeWhenDone = true;
+        m_ctx.StopRequested = true;
+        event->ignore();
+        return;
+    }
+    m_cancel->hide();
+    QWidget::closeEvent(event);
+}
+
+} // namespace tikora

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "link/TextEditSink.h"
+#include "polling/PollEngine.h"
+#include "polling/frmCancelSend.h"
+
+#include <QWidget>
+#include <memory>
+
+class QGroupBox;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace tikora {
+
+class AppContext;
+
+// "Poll and Purge Data": the window of the poll engine.
+class frmPoll final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmPoll)
+  public:
+    explicit frmPoll(AppContext& ctx, QWidget* parent = nullptr);
+    ~frmPoll() override;
+
+    PollEngine& engine() { return *m_engine; }
+    frmCancelSend& cancelWindow() { return *m_cancel; }
+
+    QPushButton* cmdPoll = nullptr;
+    QPushButton* cmdPollandPurge = nullptr;
+    QPushButton* cmdPurge = nullptr;
+    QPushButton* cmdClose = nullptr;
+    QGroupBox* SSFrame1 = nullptr;
+    QRadioButton* optSelReader = nullptr;
+    QRadioButton* optAllReaders = nullptr;
+    QPlainTextEdit* txtTerm = nullptr;
+    QPlainTextEdit* txtResponse = nullptr;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void run(void (PollEngine::*button)());
+
+    AppContext& m_ctx;
+    std::unique_ptr<TextEditSink> m_termSink;
+    std::unique_ptr<TextEditSink> m_responseSink;
+    std::unique_ptr<frmCancelSend> m_cancel;
+    std::unique_ptr<PollEngine> m_engine;
+    bool m_closeWhenDone = false;
+};
+
+} // namespace tikora
