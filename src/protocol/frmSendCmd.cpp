@@ -1,0 +1,140 @@
+#include "protocol/frmSendCmd.h"
+
+#include "core/AppContext.h"
+#include "protocol/Maintenance.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tikora {
+
+namespace {
+
+QPushButton* squareButton(const QString& name, const QString& icon, const QString& tip, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setIcon(QIcon(QStringLiteral(":/icons/") + icon));
+    if (button->icon().isNull())
+        button->setText(tip);
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    return button;
+}
+
+} // namespace
+
+frmSendCmd::frmSendCmd(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("frmSendCmd"));
+    setWindowTitle(QStringLiteral("Send Command"));
+    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+
+    auto* sendFrame = new QGroupBox(QStringLiteral("Send"), this);
+    auto* prompt = new QLabel(QStringLiteral("Enter the command in this box:"), sendFrame);
+    txtMsg = new QLineEdit(sendFrame);
+    txtMsg->setObjectName(QStringLiteral("txtMsg"));
+    prompt->setBuddy(txtMsg);
+    chkSerialCmd = new QCheckBox(QStringLiteral("Serial Programming Command"), sendFrame);
+    chkSerialCmd->setObjectName(QStringLiteral("chkSerialCmd"));
+    auto* sendLayout = new QVBoxLayout(sendFrame);
+    sendLayout->addWidget(prompt);
+    sendLayout->addWidget(txtMsg);
+    sendLayout->addWidget(chkSerialCmd);
+
+    auto* responseFrame = new QGroupBox(QStringLiteral("Reader's Response"), this);
+    txtResponse = new QPlainTextEdit(responseFrame);
+    txtResponse->setObjectName(QStringLiteral("txtResponse"));
+    txtResponse->setReadOnly(true);
+    txtResponse->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtResponse->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtResponse->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtResponse->setMinimumSize(360, 120);
+    auto* responseLayout = new QVBoxLayout(responseFrame);
+    responseLayout->addWidget(txtResponse);
+
+    cmdSend =
+        squareButton(QStringLiteral("cmdSend"), QStringLiteral("command.png"), QStringLiteral("Send"), this);
+    cmdDelete =
+        squareButton(QStringLiteral("cmdDelete"), QStringLiteral("close.png"), QStringLiteral("Clear"), this);
+    cmdClose =
+        squareButton(QStringLiteral("cmdClose"), QStringLiteral("exit.png"), QStringLiteral("Close"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdSend);
+    buttons->addWidget(cmdDelete);
+    buttons->addStretch();
+    buttons->addWidget(cmdClose);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(sendFrame);
+    layout->addWidget(responseFrame);
+    layout->addLayout(buttons);
+
+    if (ctx.AppSettings.ReaderType == WLX100)
+        chkSerialCmd->setEnabled(false);
+
+    connect(cmdSend, &QPushButton::clicked, this, &frmSendCmd::send);
+    connect(txtMsg, &QLineEdit::returnPressed, this, &frmSendCmd::send);
+    connect(cmdDelete, &QPushButton::clicked, this, &frmSendCmd::clearAll);
+    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void frmSendCmd::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    txtMsg->setFocus();
+}
+
+void frmSendCmd::closeEvent(QCloseEvent* event)
+{
+    // The exchange holds this window's controls: it closes when the exchange returns.
+    if (m_running) {
+        m_closeAfterExchange = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void frmSendCmd::send()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    cmdSend->setEnabled(false);
+    const SendCommandResult result =
+        SendReaderCommand(m_ctx, txtMsg->text(), chkSerialCmd->isEnabled() && chkSerialCmd->isChecked());
+    if (result.response)
+        setResponse(*result.response);
+    cmdSend->setEnabled(true);
+    m_running = false;
+    if (m_closeAfterExchange)
+        close();
+}
+
+void frmSendCmd::clearAll()
+{
+    setResponse(QString());
+    txtMsg->clear();
+    chkSerialCmd->setChecked(false);
+    txtMsg->setFocus();
+}
+
+void frmSendCmd::setResponse(const QString& text)
+{
+    m_response = text;
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    txtResponse->setPlainText(shown);
+}
+
+} // namespace tikora

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tikora {
+
+class AppContext;
+
+// "Send Command": sends one command as typed to the current reader and shows
+// the cleaned answer. A child of the main window (fixed size, no maximise
+// box), placed by it at the left edge near the top. The response box shows
+// the last answer only.
+class frmSendCmd final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmSendCmd)
+  public:
+    explicit frmSendCmd(AppContext& ctx, QWidget* parent = nullptr);
+
+    QLineEdit* txtMsg = nullptr;
+    QCheckBox* chkSerialCmd = nullptr;
+    QPlainTextEdit* txtResponse = nullptr;
+    QPushButton* cmdSend = nullptr;
+    QPushButton* cmdDelete = nullptr;
+    QPushButton* cmdClose = nullptr;
+
+    // The response box's text as the engine gave it (line ends as received).
+    QString responseText() const { return m_response; }
+    bool exchangeRunning() const { return m_running; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void send();
+    void clearAll();
+    void setResponse(const QString& text);
+
+    AppContext& m_ctx;
+    QString m_response;
+    bool m_running = false;
+    bool m_closeAfterExchange = false;
+};
+
+} // namespace tikora
