@@ -35,7 +35,13 @@ struct DeafTerminal
             qFatal("no pseudo-terminal");
         path = QString::fromLocal8Bit(ptsname(master));
     }
-    ~DeafTerminal() { ::close(master); }
+    ~DeafTerminal() { hangUp(); }
+    void hangUp()
+    {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
     Q_DISABLE_COPY_MOVE(DeafTerminal)
     int master = -1;
     QString path;
@@ -218,6 +224,12 @@ class TestSerialLink : public QObject
         QVERIFY(!second.isEmpty());
         QCOMPARE(first + second, f.simulator().bytesSent(QStringLiteral("line")));
         QVERIFY(f.home.op.transcript.isEmpty());
+
+        // Every send ends with its pause of MachineSpeed x 10 ms.
+        ctx.CommSettings.MachineSpeed = 5;
+        clock.restart();
+        QVERIFY(link.SendSerial("V\r"));
+        QVERIFY(clock.elapsed() >= 50);
     }
 
     void garbageIsReturnedAsItCame()
@@ -391,6 +403,49 @@ class TestSerialLink : public QObject
         QTimer::singleShot(50, &link, [&] { mayClose = link.drainForExit(); });
         QVERIFY(!link.SendSerial(QByteArray(1 << 20, 'z')));
         QVERIFY(mayClose);
+        QVERIFY(!link.isOpen());
+    }
+
+    void deviceVanishingDuringASendIsReportedByTheSend()
+    {
+        LinkFixture f;
+        DeafTerminal deaf;
+        f.mapPort(LinePort, deaf.path);
+        AppContext& ctx = *f.home.ctx;
+        ctx.CommSettings.Port = LinePort;
+        ctx.CommSettings.MachineSpeed = 0;
+        SerialLink link(ctx);
+        QVERIFY(link.OpenPort());
+        QTimer::singleShot(50, &link, [&] { deaf.hangUp(); });
+        QVERIFY(!link.SendSerial(QByteArray(1 << 20, 'x')));
+        pumpUntil([] { return false; }, 200);
+        QVERIFY(!link.isOpen());
+        QCOMPARE(f.home.op.transcript.size(), 1);
+        QVERIFY(f.home.op.last().text.contains(QStringLiteral("no longer available")));
+    }
+
+    void togglePort()
+    {
+        LinkFixture f;
+        f.addLine(QStringLiteral("line"), LineKind::RS232, {simReader(QStringLiteral("r"))}, LinePort);
+        AppContext& ctx = *f.home.ctx;
+        ctx.CommSettings.Port = LinePort;
+        SerialLink link(ctx);
+        TogglePort(ctx);
+        QVERIFY(link.isOpen());
+        {
+            LineLock busy(ctx);
+            TogglePort(ctx); // refused while the line is in use
+            QVERIFY(link.isOpen());
+            QCOMPARE(f.home.op.texts(), QStringList{QString::fromLatin1(LineBusyText)});
+        }
+        TogglePort(ctx);
+        QVERIFY(!link.isOpen());
+
+        // TCP/IP without a connection: the network reader selection.
+        ctx.CommSettings.Interface = TcpIp;
+        TogglePort(ctx);
+        QCOMPARE(f.home.op.netReaderSelections, 1);
         QVERIFY(!link.isOpen());
     }
 };
