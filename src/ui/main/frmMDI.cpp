@@ -3,6 +3,11 @@
 #include "core/AppContext.h"
 #include "core/CompanionDatabase.h"
 #include "core/Settings.h"
+#include "link/LogFiles.h"
+#include "link/NetLink.h"
+#include "link/SerialLink.h"
+#include "link/StatusBar.h"
+#include "link/frmWLXLogin.h"
 #include "ui/main/frmAbout.h"
 #include "ui/main/frmCommProp.h"
 #include "ui/main/frmHelp.h"
@@ -16,7 +21,6 @@
 #include <QMenuBar>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -108,13 +112,20 @@ frmMDI::frmMDI(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ct
     buildToolBar();
     buildStatusBar();
 
-    m_timer2 = new QTimer(this);
-    m_timer2->setObjectName(QStringLiteral("Timer2"));
-    m_timer2->setInterval(m_ctx.timing.statusResetMs);
-    connect(m_timer2, &QTimer::timeout, this, [this] {
-        statusPanel(QStringLiteral("Status"))->setText(QStringLiteral("Status: "));
-        m_timer2->stop();
-    });
+    // The window owns the links (MSComm1, Winsock1). The serial link keeps
+    // Timer2, which puts the status panel back after a line error.
+    m_serial = new SerialLink(m_ctx, this);
+    m_serial->setObjectName(QStringLiteral("MSComm1"));
+    m_net = new NetLink(m_ctx, this);
+    m_net->setObjectName(QStringLiteral("Winsock1"));
+    const auto setStatus = [this](const QString& text) {
+        statusPanel(QStringLiteral("Status"))->setText(text);
+    };
+    connect(m_serial, &SerialLink::portStateChanged, this, [this] { UpdateStatusBar(); });
+    connect(m_serial, &SerialLink::lineStatusChanged, this, setStatus);
+    connect(m_net, &NetLink::connectedChanged, this, &frmMDI::netConnectedChanged);
+    connect(m_net, &NetLink::statusTextChanged, this, setStatus);
+    connect(m_net, &NetLink::loginWindowRequested, this, &frmMDI::openWLXLogin);
 
     registerCommands();
     setWindowTitle(initialCaption());
@@ -321,8 +332,8 @@ void frmMDI::registerCommands()
 
         {n("mnuTCPIPReaderSettings"), {}}, // frmInternetReader
         {n("mnuTCPPollDelay"), [this] { openChild<frmCommProp>(); }},
-        {n("mnuTCPIPConnect"), {}},            // frmSelTCPReader
-        {n("mnuTCPIPDisconnect"), {}},         // Disconnect of the network link
+        {n("mnuTCPIPConnect"), {}}, // frmSelTCPReader
+        {n("mnuTCPIPDisconnect"), [this] { m_net->Disconnect(); }},
         {n("mnuTCPIPSetLogin"), {}},           // frmTCPSetPassword
         {n("mnuTCPIPSetTimeout"), {}},         // frmWLXSetInactivityTimeout
         {n("mnuTCPIPSetIPAddr"), {}},          // frmTcpIPSettings
@@ -330,8 +341,8 @@ void frmMDI::registerCommands()
 
         {n("mnuTerminalDataPoll"), {}},          // frmPoll
         {n("mnuTerminalDataTikoraNotepad"), {}}, // frmEditor
-        {n("mnuTerminalDataOpenLogFile"), {}},   // open the communications log
-        {n("mnuTerminalDataCloseLogFile"), {}},  // close it
+        {n("mnuTerminalDataOpenLogFile"), [this] { openLogFile(); }},
+        {n("mnuTerminalDataCloseLogFile"), [this] { closeLogFile(); }},
 
         {n("mnuCmdSetTime"), {}},      // frmSetTime
         {n("mnuCmdStpLeds"), {}},      // frmJProp, tab 0
@@ -567,14 +578,14 @@ void frmMDI::syncLogFileItems()
 
 void frmMDI::UpdateStatusBar()
 {
-    // The link layer writes the reader, port, settings, address and state
-    // here; until it reports, the panels show their bare labels.
-    for (const PanelRow& row : panelRows)
-        m_panels.value(n(row.key))->setText(n(row.label));
-    // No serial port is opened yet: a serial link is shown as closed. On
-    // TCP/IP the network link alone changes the image.
-    if (m_ctx.CommSettings.Interface != TcpIp)
-        showPortImage(false);
+    const StatusBarTexts texts = tikora::UpdateStatusBar(m_ctx);
+    m_panels.value(n("ID"))->setText(texts.id);
+    m_panels.value(n("Port"))->setText(texts.port);
+    m_panels.value(n("Settings"))->setText(texts.settings);
+    m_panels.value(n("Address"))->setText(texts.address);
+    m_panels.value(n("Status"))->setText(texts.status);
+    if (texts.image != StatusBarTexts::PortImage::Unchanged)
+        showPortImage(texts.image == StatusBarTexts::PortImage::Connected);
 }
 
 void frmMDI::showPortImage(bool connected)
@@ -584,8 +595,44 @@ void frmMDI::showPortImage(bool connected)
 
 void frmMDI::togglePort()
 {
-    // TogglePort of the link layer: closes or opens the serial port, or
-    // disconnects / selects a network reader.
+    TogglePort(m_ctx);
+    UpdateStatusBar();
+}
+
+void frmMDI::netConnectedChanged(bool up)
+{
+    setRule(n("mnuTCPIPConnect"), !up);
+    setRule(n("mnuTCPIPDisconnect"), up);
+    refreshAllEnabled();
+    showPortImage(up);
+    UpdateStatusBar();
+}
+
+void frmMDI::openLogFile()
+{
+    OpenLogFile(m_ctx);
+    syncLogFileItems();
+    setWindowTitle(LogCaption(m_ctx));
+}
+
+void frmMDI::closeLogFile()
+{
+    CloseLogFile(m_ctx);
+    syncLogFileItems();
+    setWindowTitle(LogCaption(m_ctx));
+}
+
+void frmMDI::openWLXLogin()
+{
+    // Not modal, and one at a time.
+    if (auto* open = findChild<frmWLXLogin*>()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* login = new frmWLXLogin(m_ctx, this);
+    login->setAttribute(Qt::WA_DeleteOnClose);
+    login->show();
 }
 
 QMdiSubWindow* frmMDI::addChild(QWidget* window)
@@ -674,12 +721,8 @@ bool frmMDI::runExitDuties()
 {
     if (!drainSerialPortOnExit())
         return false;
-    if (m_ctx.LogFile) {
-        m_ctx.LogFile->close();
-        m_ctx.LogFile.reset();
-        syncLogFileItems();
-        setWindowTitle(m_ctx.ApplicationTitle);
-    }
+    if (m_ctx.LogFile)
+        closeLogFile();
     CloseCompanionDatabase(m_ctx);
     m_ctx.SettingsDb.close();
     m_exitDutiesDone = true;
@@ -688,7 +731,7 @@ bool frmMDI::runExitDuties()
 
 bool frmMDI::drainSerialPortOnExit()
 {
-    return true;
+    return m_serial->drainForExit();
 }
 
 } // namespace tikora

@@ -8,12 +8,13 @@
 
 class QLabel;
 class QStackedWidget;
-class QTimer;
 class QToolBar;
 
 namespace tikora {
 
 class AppContext;
+class NetLink;
+class SerialLink;
 class frmHelp;
 
 // The frame of the program: every window opens inside it, every command
@@ -41,6 +42,8 @@ class frmMDI final : public QMainWindow
     QAction* toolButton(const QString& key) const;
     QLabel* statusPanel(const QString& key) const;
     QMdiArea* mdiArea() const { return m_mdi; }
+    SerialLink* serialLink() const { return m_serial; }
+    NetLink* netLink() const { return m_net; }
 
     // What the menu rules decide for an item or toolbar key, before the
     // question whether its window is part of the program yet: an item is
@@ -76,12 +79,13 @@ class frmMDI final : public QMainWindow
     // Exit duties: false when the closing is cancelled.
     bool runExitDuties();
     // Exit duty 1: drains and closes the serial port (Abort keeps the program
-    // running). The link layer's ClosePort with its 10-second deadline and
-    // Abort/Retry/Ignore question goes here; without a serial link there is
-    // nothing to drain.
+    // running).
     bool drainSerialPortOnExit();
-    // A click on the port image: TogglePort of the link layer goes here.
     void togglePort();
+    void netConnectedChanged(bool up);
+    void openLogFile();
+    void closeLogFile();
+    void openWLXLogin();
     void afterReaderSettingsSaved();
     void openWebPage(const QString& field, const QString& fallback);
     void showAbout();
@@ -98,7 +102,8 @@ class frmMDI final : public QMainWindow
     QStackedWidget* m_portImages = nullptr;
     QLabel* m_imgConnected = nullptr;
     QLabel* m_imgNotConnected = nullptr;
-    QTimer* m_timer2 = nullptr;
+    SerialLink* m_serial = nullptr;
+    NetLink* m_net = nullptr;
 
     QHash<QString, QAction*> m_items;       // menu items, submenus and menus by name
     QHash<QString, QMenu*> m_menus;         // menus and submenus by name

@@ -2,6 +2,8 @@
 
 #include "core/AppContext.h"
 #include "core/Settings.h"
+#include "link/LineLock.h"
+#include "protocol/Commands.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -129,12 +131,13 @@ void frmReaderSettings::save()
 void frmReaderSettings::sendModeCommand()
 {
     // Every Save tells the reader its mode, on the interface now stored,
-    // without the NUL prefix; the answer is not shown. The protocol layer's
-    // SendOptionCommand does it:
-    //     SendOptionCommand(m_ctx, modeCommand(m_ctx.AppSettings.ReaderMode), ...);
-    // Until it is part of the program no command is sent.
-    const QString command = modeCommand(m_ctx.AppSettings.ReaderMode);
-    Q_UNUSED(command)
+    // without the NUL prefix; the answer is not shown.
+    const LineLock lock(m_ctx);
+    if (!lock) {
+        TellLineBusy(m_ctx);
+        return;
+    }
+    SendOptionCommand(m_ctx, modeCommand(m_ctx.AppSettings.ReaderMode), false);
 }
 
 } // namespace tikora

@@ -1,0 +1,460 @@
+// The main window: menu rules, toolbar routing, child windows, help, web
+// items, About, Import Database and the exit duties.
+#include "UiFixture.h"
+#include "core/Settings.h"
+#include "core/SettingsStore.h"
+#include "ui/main/frmAbout.h"
+#include "ui/main/frmCommProp.h"
+#include "ui/main/frmHelp.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace tikora;
+using namespace tikora::test;
+
+namespace {
+
+const QHash<QString, QString> menuNames = {
+    {"Setup", "mnuSetup"},       {"Comm", "mnuComm"}, {"TCPIP", "mnuTCPIP"},
+    {"Data", "mnuTerminalData"}, {"Cmd", "mnuCmd"},   {"DC", "mnuDC"},
+    {"STA", "mnUSTA"},           {"Util", "mnuUtil"}, {"Help", "mnuHelp"},
+};
+
+QStringList visibleMenus(const frmMDI& window)
+{
+    QStringList shown;
+    for (const char* name : {"Setup", "Comm", "TCPIP", "Data", "Cmd", "DC", "STA", "Util", "Help"}) {
+        if (window.menu(menuNames.value(QLatin1String(name)))->menuAction()->isVisible())
+            shown << QLatin1String(name);
+    }
+    return shown;
+}
+
+MainFixture* settingsFixture(int type, int mode, int interface)
+{
+    return new MainFixture({{"Application", "Type", QString::number(type)},
+                            {"Application", "Mode", QString::number(mode)},
+                            {"Communication", "Interface", QString::number(interface)}});
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+  public slots:
+    void openUrl(const QUrl& url) { m_opened << url; }
+
+  private slots:
+    void init() { m_opened.clear(); }
+
+    void menuRules_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("interface");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QString>("menus");
+        QTest::addColumn<bool>("setTime");
+        QTest::addColumn<bool>("barcode");
+        QTest::addColumn<bool>("select");
+        QTest::addColumn<bool>("getStatus");
+        QTest::addColumn<bool>("connect");
+        QTest::addColumn<bool>("disconnect");
+        QTest::addColumn<bool>("password");
+        QTest::addColumn<QString>("passwordTip");
+
+        const QString login = QStringLiteral("Set Login Data");
+        const QString set = QStringLiteral("Set Password");
+        // type mode interface connected | menus | SetTime Barcode Select Status Connect Disconnect | Password
+        QTest::newRow("RS232 J KVT") << 0 << 0 << 0 << false << "Setup Comm Data Cmd Util Help" << false
+                                     << true << false << false << false << false << false << set;
+        QTest::newRow("RS232 DC KVT") << 0 << 1 << 0 << false << "Setup Comm Data Cmd DC Util Help" << true
+                                      << true << false << false << false << false << true << set;
+        QTest::newRow("RS232 STA KVT") << 0 << 2 << 0 << false << "Setup Comm Data Cmd STA Util Help" << true
+                                       << true << false << false << false << false << false << set;
+        QTest::newRow("RS232 SA KVT") << 0 << 3 << 0 << false << "Setup Comm Data Cmd STA Util Help" << true
+                                      << true << false << false << false << false << false << set;
+        QTest::newRow("RS485 J KVT") << 0 << 0 << 1 << false << "Setup Comm Data Cmd Util Help" << false
+                                     << true << true << false << false << false << false << set;
+        QTest::newRow("RS485 DC KVT") << 0 << 1 << 1 << false << "Setup Comm Data Cmd DC Util Help" << true
+                                      << true << true << false << false << false << true << set;
+        QTest::newRow("RS485 STA KVT") << 0 << 2 << 1 << false << "Setup Comm Data Cmd STA Util Help" << true
+                                       << true << true << false << false << false << false << set;
+        QTest::newRow("RS485 SA WLX") << 1 << 3 << 1 << false << "Setup Comm Data Cmd STA Util Help" << true
+                                      << false << true << false << false << false << false << set;
+        QTest::newRow("RS232 J WLX") << 1 << 0 << 0 << false << "Setup Comm Data Cmd Util Help" << false
+                                     << false << false << false << false << false << false << set;
+        QTest::newRow("TCP/IP J KVT") << 0 << 0 << 2 << false << "Setup TCPIP Data Cmd Util Help" << false
+                                      << true << true << true << true << false << true << login;
+        QTest::newRow("TCP/IP DC KVT") << 0 << 1 << 2 << false << "Setup TCPIP Data Cmd DC Util Help" << true
+                                       << true << true << true << true << false << true << set;
+        QTest::newRow("TCP/IP STA WLX") << 1 << 2 << 2 << false << "Setup TCPIP Data Cmd STA Util Help"
+                                        << true << false << true << true << true << false << true << login;
+        QTest::newRow("TCP/IP SA WLX connected")
+            << 1 << 3 << 2 << true << "Setup TCPIP Data Cmd STA Util Help" << true << false << true << true
+            << false << true << true << login;
+    }
+
+    void menuRules()
+    {
+        QFETCH(int, type);
+        QFETCH(int, mode);
+        QFETCH(int, interface);
+        QFETCH(bool, connected);
+        QFETCH(QString, menus);
+        QFETCH(bool, setTime);
+        QFETCH(bool, barcode);
+        QFETCH(bool, select);
+        QFETCH(bool, getStatus);
+        QFETCH(bool, connect);
+        QFETCH(bool, disconnect);
+        QFETCH(bool, password);
+        QFETCH(QString, passwordTip);
+
+        std::unique_ptr<MainFixture> f(settingsFixture(type, mode, interface));
+        f->ctx().NetConnected = connected;
+        frmMDI& w = *f->window;
+        w.ApplyMenuRules();
+
+        QCOMPARE(visibleMenus(w).join(QLatin1Char(' ')), menus);
+        QCOMPARE(w.item("mnuCmdSetTime")->isVisible(), setTime);
+        QCOMPARE(w.item("mnuCmdDash0")->isVisible(), setTime);
+        QCOMPARE(w.ruleEnabled("mnuCmdStpBarcodes"), barcode);
+        QCOMPARE(w.ruleEnabled("Select"), select);
+        if (interface != TcpIp)
+            QCOMPARE(w.ruleEnabled("mnuCommSelReader"), select);
+        QCOMPARE(w.ruleEnabled("mnuCmdGetStatus"), getStatus);
+        if (interface == TcpIp) {
+            QCOMPARE(w.ruleEnabled("mnuTCPIPConnect"), connect);
+            QCOMPARE(w.ruleEnabled("mnuTCPIPDisconnect"), disconnect);
+        }
+        QVERIFY(w.ruleEnabled("mnuCmdAddID"));
+        QCOMPARE(w.ruleEnabled("Password"), password);
+        QCOMPARE(w.toolButton("Password")->toolTip(), passwordTip);
+        QVERIFY(f->home.op.transcript.isEmpty());
+    }
+
+    // The Password button's state carries over where the rules leave it alone.
+    void passwordButtonAcrossModeChanges()
+    {
+        MainFixture f({{"Application", "Mode", "1"}}); // DC on RS232
+        frmMDI& w = *f.window;
+        QVERIFY(w.ruleEnabled("Password"));
+        f.ctx().AppSettings.ReaderMode = ModeSTA;
+        w.ApplyMenuRules();
+        QVERIFY(!w.ruleEnabled("Password")); // serial: disabled
+
+        MainFixture t({{"Application", "Mode", "1"}, {"Communication", "Interface", "2"}});
+        QVERIFY(t.window->ruleEnabled("Password"));
+        QCOMPARE(t.window->toolButton("Password")->toolTip(), QStringLiteral("Set Password"));
+        t.ctx().AppSettings.ReaderMode = ModeSTA;
+        t.window->ApplyMenuRules();
+        QVERIFY(t.window->ruleEnabled("Password")); // TCP/IP: kept
+        QCOMPARE(t.window->toolButton("Password")->toolTip(), QStringLiteral("Set Login Data"));
+
+        // A button the serial rules disabled stays disabled on TCP/IP.
+        f.ctx().CommSettings.Interface = TcpIp;
+        w.ApplyMenuRules();
+        QVERIFY(!w.ruleEnabled("Password"));
+        QCOMPARE(w.toolButton("Password")->toolTip(), QStringLiteral("Set Login Data"));
+    }
+
+    // An item is enabled exactly when its rule allows it and its window or
+    // command is part of the program: no item opens an empty window.
+    void enabledMeansRuleAndCommand()
+    {
+        for (int interface : {RS232, RS485, TcpIp}) {
+            std::unique_ptr<MainFixture> f(settingsFixture(0, 2, interface));
+            frmMDI& w = *f->window;
+            const auto actions = w.findChildren<QAction*>();
+            int checked = 0;
+            for (QAction* action : actions) {
+                const QString name = action->objectName();
+                if (!name.startsWith(QLatin1String("mnu")) || action->isSeparator() || action->menu() ||
+                    qobject_cast<QMenu*>(action->parent()) == nullptr)
+                    continue;
+                QCOMPARE(action->isEnabled(), w.ruleEnabled(name) && w.hasCommand(name));
+                ++checked;
+            }
+            QVERIFY(checked > 50);
+            for (const char* name :
+                 {"mnuSetupReaderSettings", "mnuAppExit", "mnuUtilImportDb", "mnuHelpContents",
+                  "mnuHelpSearch", "mnuHelpWebFAQ", "mnuHelpAbout", "mnuTerminalDataOpenLogFile"})
+                QVERIFY2(w.item(name)->isEnabled(), name);
+            QVERIFY(!w.item("mnuTerminalDataCloseLogFile")->isEnabled());
+            QCOMPARE(w.item("mnuCommProp")->isEnabled(), true);
+            QCOMPARE(w.item("mnuTCPPollDelay")->isEnabled(), true);
+        }
+    }
+
+    void captionsAndAccessKeys()
+    {
+        MainFixture f;
+        frmMDI& w = *f.window;
+        QCOMPARE(w.windowTitle(), QStringLiteral("Varkel Tikora 3.0"));
+        QCOMPARE(w.item("mnuTCPIPGetNetworkSettings")->text(), QStringLiteral("Get Nework Settings"));
+        QCOMPARE(w.item("mnuCmdStpMagstripe2")->text(), QStringLiteral("&Track 1&&2"));
+        QCOMPARE(w.item("mnuCmdStpBarcode1")->text(), QStringLiteral("Code &128"));
+        QCOMPARE(w.menu("mnUSTA")->title(), QStringLiteral("&STA/SA"));
+        QCOMPARE(w.menu("mnuHelpWeb")->title(), QStringLiteral("Brundle on the &Web"));
+        // The menu bar in the order of the table.
+        QStringList order;
+        for (QAction* action : w.menuBar()->actions())
+            order << action->objectName();
+        QCOMPARE(order, QStringList({"mnuSetup", "mnuComm", "mnuTCPIP", "mnuTerminalData", "mnuCmd", "mnuDC",
+                                     "mnUSTA", "mnuUtil", "mnuHelp"}));
+        // The toolbar in order, with its captions and tips.
+        auto* bar = w.findChild<QToolBar*>("tbrToolBar");
+        QVERIFY(bar);
+        QStringList keys;
+        for (QAction* action : bar->actions()) {
+            if (!action->data().toString().isEmpty())
+                keys << action->data().toString() + QLatin1Char(':') + action->text();
+        }
+        QCOMPARE(keys,
+                 QStringList({"CommParm:Settings", "Select:Select", "Test:Test", "Poll:Poll", "Command:Send",
+                              "Download:Download", "Password:Password", "Help:Help", "Exit:Exit"}));
+        QCOMPARE(w.toolButton("Download")->toolTip(), QStringLiteral("Download Access Control List"));
+        QCOMPARE(w.toolButton("Exit")->toolTip(), QStringLiteral("Exit Tikora"));
+    }
+
+    void statusBarAtStart()
+    {
+        MainFixture f;
+        frmMDI& w = *f.window;
+        QVERIFY(w.findChild<QWidget*>("sbrStatus"));
+        const QStringList keys{"ID", "Port", "Settings", "Address", "Status"};
+        const QStringList tips{"Reader ID", "Port", "Communication Port Settings", "Reader Address",
+                               "Communication Port Status"};
+        const QStringList texts{"Reader: ", "Port: 2 - CLOSED ", "Settings: 9600,n,8,1", "Address: None",
+                                "Status: "};
+        for (int i = 0; i < keys.size(); ++i) {
+            QCOMPARE(w.statusPanel(keys[i])->toolTip(), tips[i]);
+            QCOMPARE(w.statusPanel(keys[i])->text(), texts[i]);
+        }
+        auto* images = w.findChild<QStackedWidget*>("portImages");
+        QCOMPARE(images->currentWidget()->objectName(), QStringLiteral("imgNotConnected"));
+        QCOMPARE(w.findChild<QLabel*>("imgConnected")->toolTip(), QStringLiteral("Toggles Port"));
+        QCOMPARE(w.findChild<QLabel*>("imgNotConnected")->toolTip(), QStringLiteral("Toggles Port"));
+        QCOMPARE(QDir::currentPath() + QLatin1Char('/'), f.ctx().ProgramFolder);
+    }
+
+    void toolbarTargets_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("interface");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("CommParm") << "CommParm" << 0 << 2 << "mnuCommReaderSettings";
+        QTest::newRow("Select") << "Select" << 1 << 2 << "mnuCommSelReader";
+        QTest::newRow("Test") << "Test" << 0 << 2 << "mnuCommTest";
+        QTest::newRow("Poll") << "Poll" << 0 << 2 << "mnuTerminalDataPoll";
+        QTest::newRow("Command") << "Command" << 0 << 2 << "mnuCmdSendCmd";
+        QTest::newRow("Download") << "Download" << 0 << 2 << "mnuReaderDataAccessCtrl";
+        QTest::newRow("Help") << "Help" << 0 << 2 << "mnuHelpSearch";
+        QTest::newRow("Exit") << "Exit" << 0 << 2 << "mnuAppExit";
+        QTest::newRow("Password RS232 J") << "Password" << 0 << 0 << "mnuCmdDCPassword";
+        QTest::newRow("Password RS485 STA") << "Password" << 1 << 2 << "mnuCmdDCPassword";
+        QTest::newRow("Password TCP/IP STA") << "Password" << 2 << 2 << "mnuTCPIPSetLogin";
+        QTest::newRow("Password TCP/IP DC") << "Password" << 2 << 1 << "mnuTCPIPSetLogin";
+    }
+
+    void toolbarTargets()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, interface);
+        QFETCH(int, mode);
+        QFETCH(QString, target);
+        std::unique_ptr<MainFixture> f(settingsFixture(0, mode, interface));
+        QCOMPARE(f->window->toolbarTarget(key), target);
+        // A button whose command is not part of the program yet is disabled.
+        QCOMPARE(f->window->toolButton(key)->isEnabled(),
+                 f->window->ruleEnabled(key) && f->window->hasCommand(target));
+    }
+
+    void toolbarHelpOpensSearchAndExitCloses()
+    {
+        MainFixture f;
+        frmMDI& w = *f.window;
+        w.show();
+        auto* bar = w.findChild<QToolBar*>("tbrToolBar");
+        QTest::mouseClick(bar->widgetForAction(w.toolButton("Help")), Qt::LeftButton);
+        auto* help = w.findChild<frmHelp*>();
+        QVERIFY(help);
+        QCOMPARE(help->tabHelp->currentIndex(), 1);
+        QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
+
+        QVERIFY(f.ctx().SettingsDb.isOpen());
+        QTest::mouseClick(bar->widgetForAction(w.toolButton("Exit")), Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+        QVERIFY(!f.ctx().SettingsDb.isOpen()); // exit duties ran
+        QVERIFY(w.mdiArea()->subWindowList().isEmpty());
+    }
+
+    void childWindowComesForward()
+    {
+        MainFixture f;
+        frmMDI& w = *f.window;
+        w.item("mnuCommProp")->trigger();
+        w.item("mnuHelpContents")->trigger();
+        QCOMPARE(w.mdiArea()->subWindowList().size(), 2);
+        QVERIFY(qobject_cast<frmHelp*>(w.mdiArea()->activeSubWindow()->widget()));
+        f.ctx().CommSettings.Interface = TcpIp;
+        w.ApplyMenuRules();
+        w.item("mnuTCPPollDelay")->trigger(); // the same window, brought forward
+        QCOMPARE(w.mdiArea()->subWindowList().size(), 2);
+        QVERIFY(qobject_cast<frmCommProp*>(w.mdiArea()->activeSubWindow()->widget()));
+        QCOMPARE(w.mdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("Communication Settings"));
+    }
+
+    void helpContentsAndSearch()
+    {
+        MainFixture f;
+        auto* help = f.window->showHelp(false);
+        QCOMPARE(help->tabHelp->currentIndex(), 0);
+        QVERIFY(help->topics().size() >= 5);
+        QCOMPARE(help->lstContents->count(), help->topics().size());
+        QVERIFY(!help->txtHelp->toPlainText().isEmpty());
+        // Every page has a title and keywords, and its links lead to pages that exist.
+        for (const frmHelp::Topic& topic : help->topics()) {
+            QVERIFY2(!topic.title.isEmpty(), qPrintable(topic.file));
+            QVERIFY2(!topic.keywords.isEmpty(), qPrintable(topic.file));
+        }
+        // A keyword finds its pages; a word that is no keyword is searched in the text.
+        const auto titles = [&](const QString& words) {
+            QStringList result;
+            for (const auto& topic : help->topicsFor(words))
+                result << topic.file;
+            return result;
+        };
+        QVERIFY(titles("Clock02").contains(QStringLiteral("settings.html")));
+        QVERIFY(titles("poll/delay").contains(QStringLiteral("settingswindows.html")));
+        QVERIFY(titles("companion database password").contains(QStringLiteral("logon.html")));
+        QVERIFY(titles("xyzzy-nothing").isEmpty());
+        // Typing in the search box lists the topics; choosing one shows it.
+        help->showSearch();
+        QTest::keyClicks(help->txtKeyword, QStringLiteral("toolbar"));
+        QVERIFY(help->lstTopics->count() > 0);
+        help->lstTopics->setCurrentRow(0);
+        QCOMPARE(help->currentPage(), help->lstTopics->item(0)->data(Qt::UserRole).toString());
+    }
+
+    void webItemsOpenTheConfiguredAddresses()
+    {
+        MainFixture f({{"Application", "WebFAQ", "https://example.test/tikora-faq"}});
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+        f.window->item("mnuHelpWebFAQ")->trigger();
+        f.window->item("mnuHelpWebVarkel")->trigger();
+        f.window->item("mnuHelpWebBrundle")->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(m_opened, QList<QUrl>({QUrl("https://example.test/tikora-faq"),
+                                        QUrl(setting::WebVarkelDefault), QUrl(setting::WebBrundleDefault)}));
+        QVERIFY(f.home.op.transcript.isEmpty());
+    }
+
+    void aboutWindow()
+    {
+        MainFixture f;
+        QString title, product, version;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            title = box->windowTitle();
+            product = box->findChild<QLabel*>("lblTitle")->text();
+            version = box->findChild<QLabel*>("lblVersion")->text();
+            QTest::mouseClick(box->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+        });
+        f.window->item("mnuHelpAbout")->trigger();
+        QCOMPARE(title, QStringLiteral("About Varkel Tikora"));
+        QCOMPARE(product, QStringLiteral("Varkel Tikora"));
+        QCOMPARE(version, QStringLiteral("Version " TIKORA_VERSION));
+    }
+
+    void importDatabase()
+    {
+        MainFixture f;
+        AppContext& ctx = f.ctx();
+        QVERIFY(!f.window->menu("mnuDC")->menuAction()->isVisible());
+        // Another settings file: DC mode on RS485 with reader "Gate 7" at address 7.
+        const QString other = QDir(f.home.path()).filePath(QStringLiteral("other/Clock01.db"));
+        QVERIFY(QDir().mkpath(QFileInfo(other).path()));
+        QVERIFY(!SettingsStore::create(other));
+        {
+            SettingsStore store;
+            QVERIFY(!store.open(other));
+            QVERIFY(!store.put("Application", "Mode", "1"));
+            QVERIFY(!store.put("Communication", "Interface", "1"));
+            QVERIFY(!store.put("Reader", "DefaultAddr", "7"));
+            QSqlQuery insert(store.db());
+            insert.prepare(QStringLiteral("INSERT INTO \"Reader\" (\"ID\", \"Address\") VALUES (?, ?)"));
+            insert.addBindValue(QStringLiteral("Gate 7"));
+            insert.addBindValue(7);
+            QVERIFY(insert.exec());
+        }
+        f.home.op.answerFile(QDir(f.home.path()).filePath(QStringLiteral("missing/Clock01.db")));
+        f.home.op.answerFile(other);
+        f.window->item("mnuUtilImportDb")->trigger();
+
+        const auto& t = f.home.op.transcript;
+        QCOMPARE(t.size(), 4);
+        QCOMPARE(t[0].kind, ScriptedOperator::Shown::File);
+        QCOMPARE(t[0].file.title, QStringLiteral("Find Varkel Tikora Database"));
+        QCOMPARE(t[0].file.kind, FileRequest::Open);
+        QVERIFY(t[0].file.filter.contains(QStringLiteral("(Clock01.db)")));
+        QCOMPARE(t[1].message.text, QStringLiteral("File not found!"));
+        QCOMPARE(t[1].message.icon, Icon::Information);
+        QCOMPARE(t[2].kind, ScriptedOperator::Shown::File); // asked again
+        QCOMPARE(t[3].message.text, QStringLiteral("Database was imported successfully."));
+
+        // Settings reloaded and menu rules applied.
+        QCOMPARE(ctx.AppSettings.ReaderMode, ModeDC);
+        QCOMPARE(ctx.CommSettings.Interface, RS485);
+        QCOMPARE(ctx.CurrentReader.Address, 7);
+        QCOMPARE(ctx.CurrentReader.ID, QStringLiteral("Gate 7"));
+        QVERIFY(f.window->menu("mnuDC")->menuAction()->isVisible());
+        QVERIFY(f.window->ruleEnabled("Select"));
+
+        // Cancelling the file dialog ends the command.
+        f.home.op.clear();
+        f.window->item("mnuUtilImportDb")->trigger();
+        QCOMPARE(f.home.op.transcript.size(), 1);
+    }
+
+    void exitDutiesCloseTheLogFile()
+    {
+        MainFixture f;
+        AppContext& ctx = f.ctx();
+        ctx.LogFile = std::make_unique<QFile>(QDir(f.home.path()).filePath(QStringLiteral("comm.log")));
+        QVERIFY(ctx.LogFile->open(QIODevice::Append));
+        f.window->syncLogFileItems();
+        QVERIFY(f.window->item("mnuTerminalDataCloseLogFile")->isEnabled());
+        QVERIFY(!f.window->item("mnuTerminalDataOpenLogFile")->isEnabled());
+        f.window->show();
+        QVERIFY(f.window->close());
+        QVERIFY(!ctx.LogFile);
+        QVERIFY(!ctx.SettingsDb.isOpen());
+    }
+
+  private:
+    QList<QUrl> m_opened;
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
