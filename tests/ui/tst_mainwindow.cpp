@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -333,9 +334,18 @@ class TestMainWindow : public QObject
         QCOMPARE(help->lstContents->count(), help->topics().size());
         QVERIFY(!help->txtHelp->toPlainText().isEmpty());
         // Every page has a title and keywords, and its links lead to pages that exist.
+        QStringList files;
+        for (const frmHelp::Topic& topic : help->topics())
+            files << topic.file;
+        static const QRegularExpression link(QStringLiteral("href=\"([^\"#:]+\\.html)"));
         for (const frmHelp::Topic& topic : help->topics()) {
             QVERIFY2(!topic.title.isEmpty(), qPrintable(topic.file));
             QVERIFY2(!topic.keywords.isEmpty(), qPrintable(topic.file));
+            QFile page(QStringLiteral(":/help/") + topic.file);
+            QVERIFY(page.open(QIODevice::ReadOnly));
+            for (const auto& match : link.globalMatch(QString::fromUtf8(page.readAll())))
+                QVERIFY2(files.contains(match.captured(1)),
+                         qPrintable(topic.file + " -> " + match.captured(1)));
         }
         // A keyword finds its pages; a word that is no keyword is searched in the text.
         const auto titles = [&](const QString& words) {
