@@ -138,7 +138,7 @@ NetworkReader::NetworkReader(const QString& name, Reader* reader, QRecursiveMute
 {
     m_clock.start();
     connect(m_server, &QTcpServer::newConnection, this, &NetworkReader::onNewConnection);
-    m_pushTimer.setInterval(20);
+    m_pushTimer.setInterval(50);
     connect(&m_pushTimer, &QTimer::timeout, this, &NetworkReader::pushTick);
 }
 

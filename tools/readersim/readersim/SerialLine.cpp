@@ -58,7 +58,7 @@ SerialLine::SerialLine(const QString& name, LineKind kind, QRecursiveMutex* mute
     // line looks for the program with a timer instead.
     m_presenceTimer.setInterval(10);
     connect(&m_presenceTimer, &QTimer::timeout, this, &SerialLine::checkPresence);
-    m_pushTimer.setInterval(20);
+    m_pushTimer.setInterval(50);
     connect(&m_pushTimer, &QTimer::timeout, this, &SerialLine::pushTick);
     m_paceTimer.setInterval(2);
     m_paceTimer.setTimerType(Qt::PreciseTimer);
@@ -258,7 +258,7 @@ void SerialLine::handleBytes(const QByteArray& bytes)
             if (c == kEtx) {
                 m_parse = Parse::Idle;
                 dispatchFrame(m_frameAddress, m_frame);
-            } else if (b >= 0x80) {
+            } else if (b >= 0x7f) {
                 m_frameAddress = b - 0x80;
                 m_parse = Parse::AfterAddress;
             } else if (m_frame.size() < kMaxFrame) {
@@ -272,14 +272,18 @@ void SerialLine::handleBytes(const QByteArray& bytes)
             if (c == kStx) {
                 m_parse = Parse::InFrame;
                 m_frame.clear();
+                m_lineBuffer.clear();
                 continue;
             }
             m_parse = Parse::Idle;
+            // Not a frame after all: a DEL in typed text stays text.
+            if (m_frameAddress == -1)
+                m_lineBuffer.append(char(0x7f));
         }
-        if (b >= 0x80) {
+        if (b >= 0x7f) {
+            // 0x7f is the address byte of "no address" (address -1); any address byte opens a frame.
             m_frameAddress = b - 0x80;
             m_parse = Parse::AfterAddress;
-            m_lineBuffer.clear();
         } else if (c == '\r') {
             const QByteArray text = m_lineBuffer;
             m_lineBuffer.clear();
@@ -323,8 +327,8 @@ void SerialLine::dispatchFrame(int address, QByteArray text)
         text.remove(0, 1);
     while (text.endsWith('\r') || text.endsWith('\n'))
         text.chop(1);
-    // Address byte 127 is the frame of a host that has no address for its reader.
-    const bool noAddress = address == 127;
+    // Address byte 127 (address -1) is the frame of a host that has no address for its reader.
+    const bool noAddress = address == -1;
     const QList<Reader*> readers = m_readers;
     for (Reader* reader : readers) {
         const ReaderState& s = reader->state();
