@@ -77,7 +77,7 @@ SimRig::~SimRig()
     m_thread.stop();
 }
 
-bool SimRig::start(int address)
+bool SimRig::prepare(int address)
 {
     const QString interface = QString::number(m_line == Line::RS232   ? RS232
                                               : m_line == Line::RS485 ? RS485
@@ -107,7 +107,12 @@ bool SimRig::start(int address)
         if (m_line == Line::RS485)
             home.put(setting::Reader, QStringLiteral("DefaultAddr"), QString::number(address));
     }
-    if (!home.start())
+    return true;
+}
+
+bool SimRig::start(int address)
+{
+    if (!prepare(address) || !home.start())
         return false;
     m_serial = std::make_unique<SerialLink>(*home.ctx);
     m_net = std::make_unique<NetLink>(*home.ctx);

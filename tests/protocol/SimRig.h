@@ -39,6 +39,8 @@ class SimRig final
     // reader, -2 for none), starts the context and creates the links; on
     // TCP/IP connects and logs in. Returns whether all of it worked.
     bool start(int address = -1);
+    // Only writes the settings (for a program run in another process).
+    bool prepare(int address = -1);
     AppContext& ctx() const { return *home.ctx; }
     ScriptedOperator& op() { return home.op; }
 

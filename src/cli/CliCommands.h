@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+
+namespace tikora {
+
+class AppContext;
+class TerminalOperator;
+
+// Exit statuses of tikora-cli.
+namespace exitcode {
+inline constexpr int Ok = 0;     // the command ran
+inline constexpr int Failed = 1; // it reported a failure or got no answer
+inline constexpr int Usage = 2;  // wrong usage
+} // namespace exitcode
+
+// What a command runs with.
+struct CliRun
+{
+    AppContext& ctx;
+    TerminalOperator& op;
+    QTextStream& out;
+    QTextStream& err;
+    QStringList args; // the command's own arguments
+};
+
+// What a command needs before it runs.
+enum class CliNeeds {
+    Folder,   // only the program folder (init)
+    Settings, // the settings database, loaded
+    Line,     // also the reader links; on TCP/IP connected and logged in
+};
+
+// One row of the command table. Later commands (poll, purge, detect,
+// set-line) are added as rows of cliCommands().
+struct CliCommand
+{
+    QString name;     // one or two words: "version", "settings get"
+    QString synopsis; // the arguments as shown by help: "KEY FIELD"
+    QString summary;
+    CliNeeds needs = CliNeeds::Line;
+    int minArgs = 0;
+    int maxArgs = 0; // -1: any number
+    std::function<int(CliRun&)> run;
+};
+
+const QList<CliCommand>& cliCommands();
+
+// The row whose name starts `words` (the longest match), or null.
+const CliCommand* findCliCommand(const QStringList& words);
+
+// The help text: usage, options and every command.
+QString cliHelpText();
+
+// Creates a fresh settings database in `folder` (refused when one exists).
+int runInit(const QString& folder, QTextStream& out, QTextStream& err);
+
+} // namespace tikora

@@ -1,0 +1,434 @@
+// tikora-cli run as a real process against simulated readers and real
+// settings databases: output, exit status and the bytes the readers receive.
+#include "SimRig.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tikora;
+using namespace tikora::test;
+using readersim::ReaderMode;
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run cli(const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess process;
+    process.setProgram(QStringLiteral(TIKORA_CLI));
+    process.setArguments(arguments);
+    process.start();
+    if (!process.waitForStarted(10000))
+        return {};
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    Run run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// A run on the rig's program folder.
+Run cli(const SimRig& rig, const QStringList& arguments)
+{
+    return cli(QStringList{QStringLiteral("--home"), rig.home.path()} + arguments);
+}
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values)
+        b.append(char(quint8(v)));
+    return b;
+}
+
+// Opening an RS485 line greets the readers with two ACKs before the command.
+const QByteArray OpeningAcks = bytes({6, 6});
+
+QString readerOf(const SimRig& rig)
+{
+    return rig.line() == SimRig::Line::RS485 ? SimRig::readerName(2) : SimRig::readerName();
+}
+
+// The rig's default reader: address 2 on RS485.
+bool prepareRig(SimRig& rig)
+{
+    return rig.prepare(rig.line() == SimRig::Line::RS485 ? 2 : -1);
+}
+
+QByteArray onLine(const SimRig& rig, const QByteArray& text, bool crlf = false)
+{
+    switch (rig.line()) {
+    case SimRig::Line::RS485:
+        return OpeningAcks + bytes({130, 2}) + text + bytes({3});
+    case SimRig::Line::Tcp:
+        return text + (crlf ? "\r\n" : "\r");
+    case SimRig::Line::RS232:
+        break;
+    }
+    return text + '\r';
+}
+
+// What the reader received after the login (TCP/IP) or at all (serial).
+QByteArray commandsReceived(const SimRig& rig)
+{
+    QByteArray received = rig.received();
+    if (rig.line() == SimRig::Line::Tcp) {
+        const qsizetype login = received.lastIndexOf("tulipbay\r\n");
+        if (login >= 0)
+            received = received.mid(login + 10);
+    }
+    return received;
+}
+
+void addLineRows()
+{
+    QTest::addColumn<int>("line");
+    QTest::newRow("RS232") << int(SimRig::Line::RS232);
+    QTest::newRow("RS485") << int(SimRig::Line::RS485);
+    QTest::newRow("TCP/IP") << int(SimRig::Line::Tcp);
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void usage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no command") << QStringList();
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("fly")};
+        QTest::newRow("missing argument") << QStringList{QStringLiteral("record-size")};
+        QTest::newRow("extra argument") << QStringList{QStringLiteral("version"), QStringLiteral("x")};
+        QTest::newRow("address out of range")
+            << QStringList{QStringLiteral("--address"), QStringLiteral("127"), QStringLiteral("version")};
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast"), QStringLiteral("version")};
+        QTest::newRow("settings without field")
+            << QStringList{QStringLiteral("settings"), QStringLiteral("get"), QStringLiteral("Reader")};
+    }
+    void usage()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir dir;
+        const Run run = cli(QStringList{QStringLiteral("--home"), dir.path()} + arguments);
+        QCOMPARE(run.status, 2);
+        QVERIFY(!run.err.isEmpty());
+    }
+
+    void help()
+    {
+        const Run run = cli({QStringLiteral("help")});
+        QCOMPARE(run.status, 0);
+        for (const char* command :
+             {"init", "settings get", "settings set", "readers list", "readers add", "readers remove",
+              "netreaders add", "version", "reset", "totals", "record-size", "add-card", "remove-card",
+              "send", "option", "status", "network-settings"})
+            QVERIFY2(run.out.contains(QLatin1String("  ") + QLatin1String(command)), command);
+    }
+
+    void initAndSettings()
+    {
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("site"));
+        const QStringList at{QStringLiteral("--home"), home};
+        Run run = cli(at + QStringList{QStringLiteral("init")});
+        QCOMPARE(run.status, 0);
+        QVERIFY(QFile::exists(home + QStringLiteral("/Clock02.db")));
+        QCOMPARE(QFile(home + QStringLiteral("/Clock02.db")).permissions() &
+                     (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+        QCOMPARE(cli(at + QStringList{QStringLiteral("init")}).status, 1); // never overwritten
+
+        QCOMPARE(cli(at + QStringList{"settings", "set", "Communication", "PollDelay", "250"}).status, 0);
+        run = cli(at + QStringList{"settings", "get", "Communication", "PollDelay"});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringLiteral("250\n"));
+        QCOMPARE(cli(at + QStringList{"settings", "get", "Communication", "Nothing"}).status, 1);
+
+        QCOMPARE(cli(at + QStringList{"settings", "set", "Reader", "LoginPassword", "s3cret"}).status, 0);
+        run = cli(at + QStringList{"settings", "get", "Reader", "LoginPassword"});
+        QCOMPARE(run.status, 0);
+        QVERIFY(!run.out.contains(QLatin1String("s3cret")));
+    }
+
+    void readerTables()
+    {
+        QTemporaryDir dir;
+        const QStringList at{QStringLiteral("--home"), dir.path()};
+        QCOMPARE(cli(at + QStringList{"init"}).status, 0);
+        QCOMPARE(cli(at + QStringList{"readers", "add", "Gate", "7"}).status, 0);
+        QCOMPARE(cli(at + QStringList{"readers", "add", "Dock", "3"}).status, 0);
+        QCOMPARE(cli(at + QStringList{"readers", "add", "Gate", "9"}).status, 1);
+        QCOMPARE(cli(at + QStringList{"readers", "add", "Roof", "127"}).status, 2);
+        QCOMPARE(cli(at + QStringList{"readers", "add", "Roof", "x"}).status, 2);
+        QCOMPARE(
+            cli(at + QStringList{"netreaders", "add", "Front", "10.0.0.5:2300", "wlx", "pa55word"}).status,
+            0);
+        QCOMPARE(
+            cli(at + QStringList{"netreaders", "add", "Back", "10.0.0.6", "wlx", "-"}, "fr0mstdin\n").status,
+            0);
+        QCOMPARE(cli(at + QStringList{"netreaders", "add", "Again", "10.0.0.5:2300", "wlx", "x"}).status, 1);
+        QCOMPARE(cli(at + QStringList{"netreaders", "add", "Bad", "10-0-0-7", "wlx", "x"}).status, 2);
+
+        Run run = cli(at + QStringList{"readers", "list"});
+        QCOMPARE(run.status, 0);
+        // Ordered by address; passwords never shown.
+        QVERIFY(run.out.indexOf(QLatin1String("Dock\t3")) < run.out.indexOf(QLatin1String("Gate\t7")));
+        QVERIFY(run.out.contains(QLatin1String("Front\t10.0.0.5:2300\twlx")));
+        QVERIFY(run.out.contains(QLatin1String("Back\t10.0.0.6\twlx")));
+        QVERIFY(!run.out.contains(QLatin1String("pa55word")));
+        QVERIFY(!run.out.contains(QLatin1String("fr0mstdin")));
+
+        {
+            SettingsStore store;
+            QVERIFY(!store.open(dir.filePath(QStringLiteral("Clock02.db"))));
+            QSqlQuery q(store.db());
+            QVERIFY(q.exec(
+                QStringLiteral("SELECT \"password\" FROM \"Internet Reader\" WHERE \"Name\" = 'Back'")));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("fr0mstdin"));
+        }
+
+        QCOMPARE(cli(at + QStringList{"readers", "remove", "Gate"}).status, 0);
+        QCOMPARE(cli(at + QStringList{"readers", "remove", "Gate"}).status, 1);
+        run = cli(at + QStringList{"readers", "list"});
+        QVERIFY(!run.out.contains(QLatin1String("Gate")));
+    }
+
+    void version_data() { addLineRows(); }
+    void version()
+    {
+        QFETCH(int, line);
+        SimRig rig{SimRig::Line(line)};
+        QVERIFY(prepareRig(rig));
+        const Run run = cli(rig, {QStringLiteral("version")});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.contains(rig.line() == SimRig::Line::Tcp ? QStringLiteral("WLX 100 V2.05 STA\n")
+                                                                  : QStringLiteral("KVT V4.12 STA\n")),
+                 qPrintable(run.out));
+        QVERIFY(!run.out.contains(QLatin1Char('\r')));
+        QByteArray expected = onLine(rig, "V");
+        if (rig.line() == SimRig::Line::RS485)
+            expected += bytes({6});
+        QCOMPARE(commandsReceived(rig), expected);
+        if (rig.line() == SimRig::Line::Tcp)
+            QVERIFY(run.out.contains(QLatin1String("Access Granted")));
+    }
+
+    void reset_data() { addLineRows(); }
+    void reset()
+    {
+        QFETCH(int, line);
+        SimRig rig{SimRig::Line(line)};
+        QVERIFY(prepareRig(rig));
+        const QString question = QStringLiteral(
+            "WARNING: This command will reset the reader to factory defaults.  Data will be ERASED!\n");
+        Run run = cli(rig, {QStringLiteral("reset")});
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.out.contains(question));
+        const QByteArray reset("\0U", 2);
+        QVERIFY(!commandsReceived(rig).contains(reset));
+
+        rig.clearTraffic();
+        run = cli(rig, {QStringLiteral("--yes"), QStringLiteral("reset")});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.contains(question));
+        QCOMPARE(commandsReceived(rig), onLine(rig, reset));
+    }
+
+    void rs485Examples()
+    {
+        SimRig rig(SimRig::Line::RS485, ReaderMode::STA, {1, 2});
+        QVERIFY(rig.prepare(NoReaderChosen));
+        // No reader chosen and none given: nothing reaches the line.
+        Run run = cli(rig, {QStringLiteral("version")});
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.err.contains(QLatin1String("--address")));
+        QVERIFY(!rig.received().contains('V'));
+
+        rig.clearTraffic();
+        run = cli(rig, {QStringLiteral("--address"), QStringLiteral("2"), QStringLiteral("--yes"),
+                        QStringLiteral("reset")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(rig.received(), OpeningAcks + bytes({130, 2, 0, 'U', 3}));
+
+        rig.clearTraffic();
+        run = cli(rig, {QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("add-card"),
+                        QStringLiteral("1234")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringLiteral("ID was added successfully!\n"));
+        QCOMPARE(rig.received(), OpeningAcks + bytes({129, 2}) + "AN0001234" + bytes({3}));
+        QCOMPARE(rig.sim().readerState(SimRig::readerName(1)).accessList.size(), 1);
+        QVERIFY(rig.sim().readerState(SimRig::readerName(2)).accessList.isEmpty());
+        // Nothing was stored: the next run has no reader again.
+        QCOMPARE(cli(rig, {QStringLiteral("version")}).status, 1);
+    }
+
+    void cards_data() { addLineRows(); }
+    void cards()
+    {
+        QFETCH(int, line);
+        SimRig rig{SimRig::Line(line)};
+        QVERIFY(prepareRig(rig));
+        Run run = cli(rig, {QStringLiteral("add-card"), QStringLiteral("4711")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out.split(QLatin1Char('\n')).filter(QLatin1String("ID ")),
+                 QStringList{QStringLiteral("ID was added successfully!")});
+        run = cli(rig, {QStringLiteral("add-card"), QStringLiteral("4711")});
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.out.contains(QLatin1String("ID already exists!\n")));
+        run = cli(rig, {QStringLiteral("remove-card"), QStringLiteral("4711")});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.contains(rig.line() == SimRig::Line::RS485
+                                     ? QLatin1String("ID was deleted successfuly!\n")
+                                     : QLatin1String("ID was deleted successfully!\n")));
+        run = cli(rig, {QStringLiteral("remove-card"), QStringLiteral("4711")});
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.out.contains(QLatin1String("ID Not found\n")));
+        QVERIFY(rig.sim().readerState(readerOf(rig)).accessList.isEmpty());
+    }
+
+    void totals_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("expected");
+        const QString access =
+            QStringLiteral("Access List Used IDs : 00000\nAccess List Available IDs : 05000\n"
+                           "Transaction Log Used IDs : 00004\n"
+                           "Transaction Log Available IDs : 19996\n");
+        const QString trax = QStringLiteral("Total number of slots: 20000\nTotal number of slots used: 4\n"
+                                            "Total number of records uploaded: 0\n");
+        QTest::newRow("RS232 STA") << int(SimRig::Line::RS232) << int(ReaderMode::STA) << access;
+        QTest::newRow("RS485 SA") << int(SimRig::Line::RS485) << int(ReaderMode::SA) << access;
+        QTest::newRow("TCP/IP STA") << int(SimRig::Line::Tcp) << int(ReaderMode::STA) << access;
+        QTest::newRow("RS232 DC") << int(SimRig::Line::RS232) << int(ReaderMode::DC) << trax;
+        QTest::newRow("RS485 DC") << int(SimRig::Line::RS485) << int(ReaderMode::DC) << trax;
+    }
+    void totals()
+    {
+        QFETCH(int, line);
+        QFETCH(int, mode);
+        QFETCH(QString, expected);
+        SimRig rig{SimRig::Line(line), ReaderMode(mode)};
+        QVERIFY(prepareRig(rig));
+        rig.sim().modifyReader(readerOf(rig), [](readersim::ReaderState& s) {
+            s.recordCapacity = 20000;
+            s.accessCapacity = 5000;
+            s.pushIntervalMs = 1000000; // SA: keep the records in the reader
+            s.options.insert(QStringLiteral("sa.rs232Logging"), QStringLiteral("off"));
+        });
+        rig.sim().generateRecords(readerOf(rig), 4);
+        const Run run = cli(rig, {QStringLiteral("totals")});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.endsWith(expected), qPrintable(run.out));
+    }
+
+    void recordSize()
+    {
+        SimRig rig(SimRig::Line::RS232, ReaderMode::DC);
+        QVERIFY(rig.prepare());
+        Run run = cli(rig, {QStringLiteral("--yes"), QStringLiteral("record-size"), QStringLiteral("151")});
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, QStringLiteral("WARNING: This command will erase existing reader data!\n"
+                                         "Invalid record size!\n"));
+        QCOMPARE(rig.received(), QByteArray());
+        QCOMPARE(cli(rig, {QStringLiteral("record-size"), QStringLiteral("80")}).status, 1);
+        QCOMPARE(rig.received(), QByteArray());
+        QCOMPARE(cli(rig, {QStringLiteral("record-size"), QStringLiteral("big")}).status, 2);
+        run = cli(rig, {QStringLiteral("--yes"), QStringLiteral("record-size"), QStringLiteral("80")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(rig.received(), QByteArray("\\0801\r"));
+    }
+
+    void sendAndOption_data() { addLineRows(); }
+    void sendAndOption()
+    {
+        QFETCH(int, line);
+        SimRig rig{SimRig::Line(line)};
+        QVERIFY(prepareRig(rig));
+        Run run = cli(rig, {QStringLiteral("send"), QStringLiteral("V")});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.contains(QLatin1String(" V")), qPrintable(run.out));
+
+        rig.clearTraffic();
+        run = cli(rig, {QStringLiteral("send"), QStringLiteral("--serial-programming"), QStringLiteral("V")});
+        QCOMPARE(run.status, 0);
+        // The marker goes on serial lines only.
+        const QByteArray marked = rig.line() == SimRig::Line::Tcp ? QByteArray("V") : QByteArray("\0V", 2);
+        QByteArray expected = onLine(rig, marked);
+        if (rig.line() == SimRig::Line::RS485)
+            expected += bytes({6});
+        QCOMPARE(commandsReceived(rig), expected);
+
+        rig.clearTraffic();
+        run = cli(rig, {QStringLiteral("option"), QStringLiteral("--nul"), QStringLiteral("|5")});
+        QCOMPARE(run.status, 0);
+        // Only an addressed reader's verdict is read.
+        QCOMPARE(run.out, rig.line() == SimRig::Line::RS485 ? QStringLiteral("Command Acknowledged!\n")
+                          : rig.line() == SimRig::Line::Tcp
+                              ? QStringLiteral("Connection to the server is successful\n"
+                                               "Access Granted\n")
+                              : QString());
+        QCOMPARE(commandsReceived(rig),
+                 onLine(rig, rig.line() == SimRig::Line::Tcp ? QByteArray("|5") : QByteArray("\0|5", 3)));
+    }
+
+    void silentReader()
+    {
+        SimRig rig(SimRig::Line::RS232);
+        QVERIFY(rig.prepare());
+        readersim::Faults faults;
+        faults.silent = true;
+        rig.sim().setFaults(SimRig::readerName(), faults);
+        const Run run = cli(rig, {QStringLiteral("version")});
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(run.err.contains(QLatin1String("No answer")));
+    }
+
+    void networkQueries()
+    {
+        SimRig rig(SimRig::Line::Tcp);
+        QVERIFY(rig.prepare());
+        Run run = cli(rig, {QStringLiteral("status")});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.contains(QLatin1String("LINK UP MODE STA")), qPrintable(run.out));
+        run = cli(rig, {QStringLiteral("network-settings")});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.contains(QLatin1String("IP 192.168.1.100")), qPrintable(run.out));
+        QCOMPARE(commandsReceived(rig), QByteArray("PN\r\n"));
+        QVERIFY(!run.out.contains(QLatin1String("tulipbay")));
+    }
+
+    void networkReaderAway()
+    {
+        SimRig rig(SimRig::Line::Tcp);
+        QVERIFY(rig.prepare());
+        rig.home.put(QStringLiteral("Reader"), QStringLiteral("DefaultIAddr"), QStringLiteral("127.0.0.1:1"));
+        const Run run = cli(rig, {QStringLiteral("version")});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.out.contains(QLatin1String("Varkel Error#")), qPrintable(run.out));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
