@@ -17,7 +17,7 @@ namespace {
 
 QString demoScenario()
 {
-    return qEnvironmentVariable("TIKORA_SOURCE_DIR") + QStringLiteral("/tools/readersim/scenarios/demo.json");
+    return QStringLiteral(READERSIM_SCENARIO_DIR "/demo.json");
 }
 
 QByteArray readDemo()

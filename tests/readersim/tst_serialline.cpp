@@ -305,7 +305,7 @@ class TestSerialLine final : public QObject
         QVERIFY(host.isOpen());
         host.send(frame(1, "V"));
         const QByteArray first = host.readUntil([](const QByteArray& b) { return !b.isEmpty(); });
-        const QByteArray rest = host.readUntil(wholeAnswer);
+        const QByteArray rest = host.readUntil([&](const QByteArray& b) { return wholeAnswer(first + b); });
         QCOMPARE(first + rest, expected);
         if (faults.splitGapMs > 0)
             QCOMPARE(first, expected.left(expected.size() / 2));
