@@ -1,0 +1,345 @@
+#include "config/Detection.h"
+
+#include "config/LineChoices.h"
+#include "config/ReaderLine.h"
+#include "core/AppContext.h"
+#include "core/ControlChars.h"
+#include "link/LineLock.h"
+#include "link/SerialLink.h"
+#include "protocol/Commands.h"
+#include "protocol/MaintenanceTexts.h"
+
+#include <QScopeGuard>
+
+namespace tikora {
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+QString portLabelOf(const DetectRequest& request)
+{
+    return request.portLabel.isEmpty() ? QStringLiteral("Com%1").arg(request.port) : request.portLabel;
+}
+
+} // namespace
+
+QStringList DetectListEntries()
+{
+    return {QStringLiteral("Low(300,600,1200,2400)"), QStringLiteral("High(4800,9600,19200)")};
+}
+
+QStringList DetectCandidates(int list)
+{
+    const QStringList rates = list == DetectLow ? QStringList{QStringLiteral("300"), QStringLiteral("600"),
+                                                              QStringLiteral("1200"), QStringLiteral("2400")}
+                                                : QStringList{QStringLiteral("4800"), QStringLiteral("9600"),
+                                                              QStringLiteral("19200")};
+    QStringList candidates;
+    for (const QString& rate : rates) {
+        candidates << rate + QStringLiteral(",n,8,1") << rate + QStringLiteral(",o,7,1")
+                   << rate + QStringLiteral(",e,7,1");
+    }
+    return candidates;
+}
+
+QByteArray ProbeFrame(int address)
+{
+    if (address < 0)
+        return QByteArray("V") + ctl::CR;
+    QByteArray frame;
+    frame.append(char(quint8(address + 128)));
+    frame.append(ctl::STX);
+    frame.append('V');
+    frame.append(ctl::ETX);
+    return frame;
+}
+
+bool ReplyCounts(const QByteArray& reply)
+{
+    return reply.size() > 5;
+}
+
+QString DetectResultText(int port, const QString& settings, int address)
+{
+    return QStringLiteral("%1,%2,%3").arg(port).arg(settings).arg(address);
+}
+
+QString DetectFoundMessage(const QString& portLabel, const QString& settings, int address)
+{
+    const QStringList parts = settings.split(QLatin1Char(','));
+    const QString parity = parts.value(1);
+    QStringList lines;
+    lines << QStringLiteral("Port: ") + portLabel;
+    lines << QStringLiteral("Baud rate: ") + parts.value(0);
+    lines << QStringLiteral("Data Bits: ") + parts.value(2);
+    lines << QStringLiteral("Parity: ") + (parity == QLatin1String("e")   ? QStringLiteral("Even")
+                                           : parity == QLatin1String("o") ? QStringLiteral("Odd")
+                                                                          : QStringLiteral("None"));
+    lines << QStringLiteral("Address: ") +
+                 (address < 0 ? QStringLiteral("None") : linechoice::addressText(address));
+    return lines.join(CrLf);
+}
+
+SettingsDetector::SettingsDetector(AppContext& ctx) : m_ctx(ctx) {}
+
+DetectOutcome SettingsDetector::run(const DetectRequest& request)
+{
+    DetectOutcome out;
+    if (m_running)
+        return out;
+    m_running = true;
+    m_stop = false;
+    bool busy = true;
+    m_ctx.op.setBusy(true);
+    const auto done = qScopeGuard([&] {
+        if (busy)
+            m_ctx.op.setBusy(false);
+        m_running = false;
+    });
+
+    const QStringList candidates = DetectCandidates(request.list);
+    ReaderLine line(m_ctx);
+    QString error;
+    const auto fail = [&](const QString& why) {
+        busy = false;
+        m_ctx.op.setBusy(false);
+        line.close();
+        out.failed = true;
+        m_ctx.op.showError(QString(), why);
+    };
+    if (!line.open(request.port, candidates.last(), &error)) {
+        fail(error);
+        return out;
+    }
+
+    // One probe; true when the search is over at this setting.
+    const auto probe = [&](const QString& settings, int address) {
+        line.clearInput();
+        QString sendError;
+        const bool sent = line.send(ProbeFrame(address), &sendError);
+        const QByteArray reply = sent ? line.receive() : QByteArray();
+        ++out.probes;
+        if (onProbe)
+            onProbe(settings, address);
+        if (!sent) {
+            m_stop = true;
+            return true;
+        }
+        if (!ReplyCounts(reply))
+            return m_stop;
+        busy = false;
+        m_ctx.op.setBusy(false);
+        out.settings = settings;
+        out.address = address;
+        out.result = DetectResultText(request.port, settings, address);
+        out.message = DetectFoundMessage(portLabelOf(request), settings, address);
+        m_ctx.op.inform(out.message);
+        if (address >= 0)
+            line.send(QByteArray(1, ctl::ACK), &sendError); // confirms the version answer
+        m_stop = true;
+        return true;
+    };
+
+    for (int index = int(candidates.size()) - 1; index >= 0 && !m_stop; --index) {
+        const QString& settings = candidates.at(index);
+        if (!line.applySettings(settings, &error)) {
+            fail(error);
+            return out;
+        }
+        if (request.addressed) {
+            for (int address = request.rangeFrom; address <= request.rangeTo; ++address) {
+                if (probe(settings, address))
+                    break;
+            }
+        } else {
+            probe(settings, -1);
+        }
+    }
+    line.close();
+    out.stopped = !out.found() && m_stop;
+    if (busy) {
+        busy = false;
+        m_ctx.op.setBusy(false);
+    }
+    if (!out.found()) {
+        out.message = DetectFailedText;
+        m_ctx.op.inform(DetectFailedText);
+    }
+    return out;
+}
+
+DetectOutcome DetectReaderSettings(AppContext& ctx, const DetectRequest& request)
+{
+    LineLock lock(ctx);
+    if (!lock) {
+        TellLineBusy(ctx);
+        return {};
+    }
+    const bool wasOpen = ctx.serial && ctx.serial->isOpen();
+    if (wasOpen)
+        ClosePort(ctx);
+    SettingsDetector detector(ctx);
+    DetectOutcome out = detector.run(request);
+    if (wasOpen)
+        OpenPort(ctx);
+    return out;
+}
+
+QString BaudCommand(const QString& baud)
+{
+    const int position = int(linechoice::baudRates().indexOf(baud.trimmed()));
+    return position < 0 ? QString() : QStringLiteral("IB%1").arg(position + 1);
+}
+
+QString DataParityCommand(int dataParityIndex)
+{
+    switch (dataParityIndex) {
+    case 0:
+        return QStringLiteral("IBN");
+    case 1:
+        return QStringLiteral("IBE");
+    case 2:
+        return QStringLiteral("IBO");
+    default:
+        return {};
+    }
+}
+
+QString AddressCommand(int address)
+{
+    return QStringLiteral("IA") + linechoice::addressText(address);
+}
+
+QByteArray SetCommandFrame(int address, const QString& text)
+{
+    const QByteArray body = QByteArray(1, ctl::NUL) + text.toLatin1();
+    if (address < 0)
+        return body + ctl::CR;
+    QByteArray frame;
+    frame.append(char(quint8(address + 128)));
+    frame.append(ctl::STX);
+    frame.append(body);
+    frame.append(ctl::ETX);
+    return frame;
+}
+
+SetLineOutcome SetReaderLine(AppContext& ctx, const SetLineRequest& request)
+{
+    SetLineOutcome out;
+    LineLock lock(ctx);
+    if (!lock) {
+        TellLineBusy(ctx);
+        return out;
+    }
+    ClosePort(ctx);
+
+    const QString tail = linechoice::tailOf(request.currentDataParity);
+    const QString newBaudCommand = BaudCommand(request.newBaud);
+    const bool baudChanges = request.currentBaud.trimmed() != request.newBaud.trimmed();
+    const bool dataParityChanges = request.newDataParity != request.currentDataParity;
+    const bool addressChanges = request.newAddress != request.currentAddress;
+    if ((baudChanges && newBaudCommand.isEmpty()) ||
+        (dataParityChanges && DataParityCommand(request.newDataParity).isEmpty()) || tail.isEmpty() ||
+        request.newAddress < -1 || request.newAddress > 126 || request.currentAddress < -1 ||
+        request.currentAddress > 126) {
+        ctx.op.showError(QString(), QStringLiteral("Invalid reader settings."));
+        return out;
+    }
+
+    ReaderLine line(ctx);
+    QString error;
+    if (!line.open(request.port, request.currentBaud.trimmed() + QLatin1Char(',') + tail, &error)) {
+        ctx.op.inform(QStringLiteral("Unable to open the communication port."), Icon::Information);
+        return out;
+    }
+    out.opened = true;
+
+    int address = request.currentAddress;
+    const auto send = [&](int to, const QString& text) {
+        out.commands << text;
+        if (!line.send(SetCommandFrame(to, text), &error)) {
+            ctx.op.showError(QString(), error);
+            return false;
+        }
+        if (to < 0)
+            return true; // an unaddressed reader is not asked for an answer
+        const QString answer = judgeOptionAnswer(answerText(line.receive()));
+        out.answers << answer;
+        if (!answer.isEmpty())
+            ctx.op.inform(answer);
+        return true;
+    };
+    const auto steps = [&] {
+        if (baudChanges) {
+            if (!send(address, newBaudCommand))
+                return false;
+            if (!line.applySettings(request.newBaud.trimmed() + QLatin1Char(',') + tail, &error)) {
+                ctx.op.showError(QString(), error);
+                return false;
+            }
+        }
+        if (dataParityChanges && !send(address, DataParityCommand(request.newDataParity)))
+            return false;
+        if (addressChanges) {
+            if (request.newAddress < 0)
+                return send(address, QStringLiteral("ITN"));
+            if (address < 0) {
+                if (!send(-1, QStringLiteral("ITP")))
+                    return false;
+                address = 0; // a reader switched to addressing answers to address 0
+            }
+            return send(address, AddressCommand(request.newAddress));
+        }
+        return true;
+    };
+    out.completed = steps();
+    line.close();
+    return out;
+}
+
+bool SetLineFromCurrent(AppContext& ctx, const QString& baud, const QString& dataParity,
+                        const QString& address, SetLineOutcome* outcome, QString* error)
+{
+    const auto refuse = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    SetLineRequest request;
+    request.port = ctx.CommSettings.Port;
+    request.currentBaud = linechoice::baudOf(ctx.CommSettings.Settings);
+    request.currentDataParity = linechoice::dataParityIndexOf(ctx.CommSettings.Settings);
+    if (request.currentDataParity < 0)
+        return refuse(QStringLiteral("The current settings %1 are not one of n,8,1, e,7,1 or o,7,1.")
+                          .arg(ctx.CommSettings.Settings));
+    request.currentAddress = ctx.CurrentReader.Address >= 0 ? ctx.CurrentReader.Address : -1;
+    if (!linechoice::baudRates().contains(baud.trimmed()))
+        return refuse(QStringLiteral("Baud rate %1 is not one of %2.")
+                          .arg(baud, linechoice::baudRates().join(QStringLiteral(", "))));
+    request.newBaud = baud.trimmed();
+    const QString dp = dataParity.trimmed().toLower();
+    if (dp == QLatin1String("n8"))
+        request.newDataParity = 0;
+    else if (dp == QLatin1String("e7"))
+        request.newDataParity = 1;
+    else if (dp == QLatin1String("o7"))
+        request.newDataParity = 2;
+    else
+        return refuse(QStringLiteral("Data bits and parity must be n8, e7 or o7."));
+    if (address.trimmed().compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) {
+        request.newAddress = -1;
+    } else {
+        bool ok = false;
+        const int a = address.trimmed().toInt(&ok);
+        if (!ok || a < 0 || a > 126)
+            return refuse(QStringLiteral("The address must be none or 0 to 126."));
+        request.newAddress = a;
+    }
+    const SetLineOutcome out = SetReaderLine(ctx, request);
+    if (outcome)
+        *outcome = out;
+    return true;
+}
+
+} // namespace tikora

@@ -1,0 +1,191 @@
+#include "config/ReaderGrid.h"
+
+#include "core/AppContext.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace tikora {
+
+ReaderTableModel::ReaderTableModel(QObject* parent, const QSqlDatabase& db) : QSqlTableModel(parent, db) {}
+
+bool ReaderTableModel::isMasked(int column) const
+{
+    return record().fieldName(column).compare(QLatin1String("password"), Qt::CaseInsensitive) == 0;
+}
+
+QVariant ReaderTableModel::data(const QModelIndex& index, int role) const
+{
+    if (index.isValid() && isMasked(index.column()) &&
+        (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole ||
+         role == Qt::AccessibleTextRole || role == Qt::StatusTipRole || role == Qt::WhatsThisRole)) {
+        const QVariant value = QSqlTableModel::data(index, Qt::EditRole);
+        if (role != Qt::DisplayRole)
+            return {};
+        return value.isNull() || value.toString().isEmpty() ? QString() : Mask;
+    }
+    return QSqlTableModel::data(index, role);
+}
+
+QWidget* PasswordDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
+{
+    Q_UNUSED(option)
+    Q_UNUSED(index)
+    auto* editor = new QLineEdit(parent);
+    editor->setEchoMode(QLineEdit::Password);
+    editor->setMaxLength(50);
+    return editor;
+}
+
+void PasswordDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    Q_UNUSED(index)
+    static_cast<QLineEdit*>(editor)->clear();
+}
+
+void PasswordDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                    const QModelIndex& index) const
+{
+    const QString typed = static_cast<QLineEdit*>(editor)->text();
+    if (!typed.isEmpty())
+        model->setData(index, typed, Qt::EditRole);
+}
+
+ReaderGrid::ReaderGrid(AppContext& ctx, const QString& table, QStringList refusedLines, QWidget* parent)
+    : QTableView(parent), m_ctx(ctx), m_refusedLines(std::move(refusedLines))
+{
+    setObjectName(QStringLiteral("TDBGrid1"));
+    m_model = new ReaderTableModel(this, ctx.SettingsDb.db());
+    m_model->setObjectName(QStringLiteral("Data1"));
+    m_model->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    m_model->setTable(table);
+    m_model->select();
+    setModel(m_model);
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (m_model->isMasked(column))
+            setItemDelegateForColumn(column, new PasswordDelegate(this));
+    }
+    setTabKeyNavigation(true);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::AllEditTriggers);
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setSectionsClickable(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { sortByField(m_model->record().fieldName(section)); });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now, const QModelIndex& before) {
+                if (before.isValid() && now.row() != before.row() && m_model->isDirty())
+                    QMetaObject::invokeMethod(
+                        this, [this] { save(false); }, Qt::QueuedConnection);
+            });
+    connect(qApp, &QApplication::focusChanged, this, &ReaderGrid::onFocusChanged);
+}
+
+bool ReaderGrid::owns(const QWidget* widget) const
+{
+    return widget && (widget == this || isAncestorOf(widget));
+}
+
+void ReaderGrid::onFocusChanged(QWidget* old, QWidget* now)
+{
+    if (owns(old) && !owns(now) && m_model->isDirty())
+        save(true);
+}
+
+bool ReaderGrid::save(bool quiet)
+{
+    if (m_saving || !m_model->isDirty())
+        return true;
+    m_saving = true;
+    // The cell being edited is part of the row.
+    if (QWidget* editor = QApplication::focusWidget();
+        state() == EditingState && editor && isAncestorOf(editor))
+        commitData(editor);
+    const bool ok = m_model->submitAll();
+    if (!ok && !quiet) {
+        m_model->revertAll();
+        m_ctx.op.show({QString(), refusedText(), Icon::Critical, Button::Ok});
+    }
+    m_saving = false;
+    return ok;
+}
+
+void ReaderGrid::addRow()
+{
+    if (!save(false))
+        return;
+    const int row = m_model->rowCount();
+    if (!m_model->insertRow(row))
+        return;
+    const QModelIndex first = m_model->index(row, 0);
+    setCurrentIndex(first);
+    edit(first);
+}
+
+bool ReaderGrid::deleteRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return false;
+    if (deleteGuard && !deleteGuard(m_model->record(row)))
+        return false;
+    if (!m_model->removeRow(row))
+        return false;
+    if (!m_model->submitAll()) {
+        m_model->revertAll();
+        m_ctx.op.show({QString(), m_model->lastError().text(), Icon::Critical, Button::Ok});
+        return false;
+    }
+    return true;
+}
+
+void ReaderGrid::setSortableFields(const QSet<QString>& fields)
+{
+    m_sortable = fields;
+    horizontalHeader()->setSectionsClickable(!fields.isEmpty());
+}
+
+bool ReaderGrid::sortByField(const QString& field)
+{
+    if (!m_sortable.contains(field))
+        return false;
+    const int column = m_model->record().indexOf(field);
+    if (column < 0)
+        return false;
+    save(false);
+    m_model->setSort(column, Qt::AscendingOrder);
+    return m_model->select();
+}
+
+void ReaderGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (state() != EditingState) {
+        if (event->key() == Qt::Key_Delete) {
+            deleteRow(currentIndex().row());
+            return;
+        }
+        if (event->key() == Qt::Key_Insert) {
+            addRow();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void ReaderGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    menu.addAction(tr("Add Row"), this, &ReaderGrid::addRow);
+    const int row = indexAt(event->pos()).row();
+    QAction* remove = menu.addAction(tr("Delete Row"), this, [this, row] { deleteRow(row); });
+    remove->setEnabled(row >= 0);
+    menu.exec(event->globalPos());
+}
+
+} // namespace tikora

@@ -1,0 +1,170 @@
+#include "config/frmCommTest.h"
+
+#include "config/LineChoices.h"
+#include "config/PortCombo.h"
+#include "core/AppContext.h"
+#include "link/LineLock.h"
+#include "link/SerialLink.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tikora {
+
+frmCommTest::frmCommTest(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx), m_detector(ctx)
+{
+    setObjectName(QStringLiteral("frmCommTest"));
+    setWindowTitle(QStringLiteral("Reader Settings"));
+
+    cboPort = new QComboBox(this);
+    cboPort->setObjectName(QStringLiteral("cboPort"));
+    portcombo::fill(cboPort, ctx, false);
+    cboPort->setCurrentIndex(0);
+
+    cboBaudRate = new QComboBox(this);
+    cboBaudRate->setObjectName(QStringLiteral("cboBaudRate"));
+    cboBaudRate->addItems(DetectListEntries());
+    cboBaudRate->setCurrentIndex(DetectHigh);
+
+    chkProtocolOn = new QCheckBox(QStringLiteral("Address:"), this);
+    chkProtocolOn->setObjectName(QStringLiteral("chkProtocolOn"));
+    cboRangeFrom = new QComboBox(this);
+    cboRangeFrom->setObjectName(QStringLiteral("cboRangeFrom"));
+    cboRangeTo = new QComboBox(this);
+    cboRangeTo->setObjectName(QStringLiteral("cboRangeTo"));
+    for (QComboBox* range : {cboRangeFrom, cboRangeTo}) {
+        range->addItems(linechoice::addressTexts());
+        range->setCurrentIndex(0);
+        range->setEnabled(false);
+    }
+    connect(chkProtocolOn, &QCheckBox::toggled, this, [this](bool on) {
+        cboRangeFrom->setEnabled(on);
+        cboRangeTo->setEnabled(on);
+    });
+
+    cmdTest = new QPushButton(QStringLiteral("&Test"), this);
+    cmdTest->setObjectName(QStringLiteral("cmdTest"));
+    cmdCancel = new QPushButton(QStringLiteral("C&ancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdTest->setAutoDefault(false);
+    cmdCancel->setAutoDefault(false);
+    cmdClose->setAutoDefault(false);
+    connect(cmdTest, &QPushButton::clicked, this, &frmCommTest::test);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmCommTest::cancel);
+    connect(cmdClose, &QPushButton::clicked, this, &frmCommTest::closeWindow);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("Port:"), this), 0, 0);
+    grid->addWidget(cboPort, 0, 1, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Baud Rate:"), this), 1, 0);
+    grid->addWidget(cboBaudRate, 1, 1, 1, 3);
+    grid->addWidget(chkProtocolOn, 2, 0);
+    grid->addWidget(cboRangeFrom, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("to"), this), 2, 2);
+    grid->addWidget(cboRangeTo, 2, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdTest);
+    buttons->addWidget(cmdCancel);
+    buttons->addWidget(cmdClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+
+    cmdCancel->setEnabled(false);
+    // The window borrows the line: the main port stays closed while it is loaded.
+    m_mainPortWasOpen = ctx.serial && ctx.serial->isOpen();
+    if (m_mainPortWasOpen)
+        ClosePort(ctx);
+}
+
+frmCommTest::~frmCommTest()
+{
+    m_detector.stop();
+    if (m_mainPortWasOpen)
+        OpenPort(m_ctx);
+}
+
+frmCommTest* frmCommTest::open(AppContext& ctx, QWidget* parent)
+{
+    auto* window = new frmCommTest(ctx, parent);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowFlag(Qt::Window);
+    window->show();
+    return window;
+}
+
+void frmCommTest::test()
+{
+    if (m_detector.running())
+        return;
+    LineLock lock(m_ctx);
+    if (!lock) {
+        TellLineBusy(m_ctx);
+        return;
+    }
+    m_tag.clear();
+    cmdTest->setEnabled(false);
+    cmdCancel->setEnabled(true);
+
+    DetectRequest request;
+    request.port = portcombo::selectedPort(cboPort);
+    request.portLabel = portcombo::selectedLabel(cboPort);
+    request.list = cboBaudRate->currentIndex() == DetectLow ? DetectLow : DetectHigh;
+    request.addressed = chkProtocolOn->isChecked();
+    request.rangeFrom = cboRangeFrom->currentIndex();
+    request.rangeTo = cboRangeTo->currentIndex();
+    if (request.port == 0)
+        request.port = 1;
+    m_outcome = m_detector.run(request);
+    m_tag = m_outcome.result;
+
+    cmdCancel->setEnabled(false);
+    cmdTest->setEnabled(true);
+    if (m_closeAfterSearch) {
+        m_closeAfterSearch = false;
+        close();
+        return;
+    }
+    if (m_outcome.found())
+        hide();
+}
+
+void frmCommTest::cancel()
+{
+    m_detector.stop();
+}
+
+void frmCommTest::closeWindow()
+{
+    m_detector.stop();
+    hide();
+}
+
+void frmCommTest::reject()
+{
+    // Escape: like Close.
+    closeWindow();
+}
+
+void frmCommTest::closeEvent(QCloseEvent* event)
+{
+    if (m_detector.running()) {
+        // The search returns after its current probe; the window closes then.
+        m_detector.stop();
+        m_closeAfterSearch = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+} // namespace tikora

@@ -1,0 +1,145 @@
+#include "config/frmSelReader.h"
+
+#include "core/AppContext.h"
+#include "core/Settings.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace tikora {
+
+frmSelReader::frmSelReader(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("frmSelReader"));
+    setWindowTitle(QStringLiteral("Select Reader"));
+    setWindowFlag(Qt::Window);
+
+    m_model = new QSqlQueryModel(this);
+    m_model->setObjectName(QStringLiteral("Data1"));
+    m_model->setQuery(QSqlQuery(QStringLiteral("SELECT * FROM \"Reader\""), ctx.SettingsDb.db()));
+    while (m_model->canFetchMore())
+        m_model->fetchMore();
+
+    TDBGrid1 = new QTableView(this);
+    TDBGrid1->setObjectName(QStringLiteral("TDBGrid1"));
+    TDBGrid1->setModel(m_model);
+    TDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    TDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TDBGrid1->horizontalHeader()->setStretchLastSection(true);
+
+    const auto makeButton = [this](const char* name, const QString& caption, const QString& tip) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(tip);
+        b->setAutoDefault(false);
+        return b;
+    };
+    cmdClear = makeButton("cmdClear", QStringLiteral("C&lear"), QStringLiteral("Clear the selection"));
+    cmdSelReader1 = makeButton("cmdSelReader1", QStringLiteral("&Default"),
+                               QStringLiteral("Select the reader and make it the default"));
+    cmdSelReader0 =
+        makeButton("cmdSelReader0", QStringLiteral("&Select"), QStringLiteral("Select the reader"));
+    cmdCancel = makeButton("cmdCancel", QStringLiteral("&Cancel"), QStringLiteral("Close without changes"));
+    connect(cmdClear, &QPushButton::clicked, this, &frmSelReader::clear);
+    connect(cmdSelReader1, &QPushButton::clicked, this, [this] { select(1); });
+    connect(cmdSelReader0, &QPushButton::clicked, this, [this] { select(0); });
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdClear);
+    buttons->addWidget(cmdSelReader1);
+    buttons->addWidget(cmdSelReader0);
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(TDBGrid1, 1);
+    layout->addLayout(buttons);
+    resize(360, 320);
+
+    HighlightSelectedReader();
+}
+
+frmSelReader::~frmSelReader() = default;
+
+void frmSelReader::selectModal(AppContext& ctx, QWidget* parent, const std::function<void()>& statusChanged)
+{
+    frmSelReader window(ctx, parent);
+    window.setWindowModality(Qt::ApplicationModal);
+    if (statusChanged)
+        connect(&window, &frmSelReader::statusBarChanged, &window, statusChanged);
+    window.exec();
+}
+
+frmSelReader* frmSelReader::open(AppContext& ctx, QWidget* parent)
+{
+    auto* window = new frmSelReader(ctx, parent);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    return window;
+}
+
+void frmSelReader::HighlightSelectedReader()
+{
+    const qint16 current = m_ctx.CurrentReader.Address;
+    if (current == NoReaderChosen)
+        return;
+    const int column = m_model->record().indexOf(QStringLiteral("Address"));
+    if (column < 0)
+        return;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QVariant address = m_model->data(m_model->index(row, column));
+        if (!address.isNull() && address.toInt() == current) {
+            const QModelIndex index = m_model->index(row, 0);
+            TDBGrid1->setCurrentIndex(index);
+            TDBGrid1->selectionModel()->select(index,
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            return;
+        }
+    }
+}
+
+void frmSelReader::select(int index)
+{
+    const QModelIndexList rows = TDBGrid1->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        m_ctx.op.inform(QStringLiteral("No reader selected!"), Icon::Warning);
+        return;
+    }
+    const QSqlRecord row = m_model->record(rows.first().row());
+    const QVariant address = row.value(QStringLiteral("Address"));
+    const int chosen = address.isNull() ? NoReaderChosen : address.toInt();
+    if (chosen < 0 || chosen > 126) {
+        // Only 0..126 reach a reader; any other value would frame for another one.
+        m_ctx.op.inform(QStringLiteral("The address of this reader is not between 0 and 126."),
+                        Icon::Warning);
+        return;
+    }
+    if (chosen != m_ctx.CurrentReader.Address) {
+        m_ctx.CurrentReader.ID = row.value(QStringLiteral("ID")).toString();
+        m_ctx.CurrentReader.Address = qint16(chosen);
+        if (index == 1)
+            PutSetting(m_ctx, setting::Reader, QStringLiteral("DefaultAddr"), chosen);
+        emit statusBarChanged();
+    }
+    accept();
+}
+
+void frmSelReader::clear()
+{
+    if (TDBGrid1->selectionModel()->selectedRows().isEmpty())
+        return;
+    TDBGrid1->clearSelection();
+    m_ctx.CurrentReader.ID.clear();
+    m_ctx.CurrentReader.Address = NoReaderChosen;
+    emit statusBarChanged();
+    accept();
+}
+
+} // namespace tikora
