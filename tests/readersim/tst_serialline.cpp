@@ -223,6 +223,23 @@ class TestSerialLine final : public QObject
         QVERIFY(sim.bytesReceived(QStringLiteral("bus")).startsWith(frame(1, "V")));
     }
 
+    // Of the parity a pseudo-terminal keeps only "odd": an odd-parity reader hears only an odd host.
+    void oddParityIsSeen()
+    {
+        Simulator sim;
+        ReaderState odd = sta(QStringLiteral("odd"));
+        odd.line = {9600, Parity::Odd, 7};
+        SerialHost host(sim.addSerialLine({QStringLiteral("l"), LineKind::RS232, {}, false, {odd}}));
+        QVERIFY(host.isOpen());
+        host.send("V\r");
+        QTRY_VERIFY_WITH_TIMEOUT(sim.bytesReceived(QStringLiteral("l")).endsWith("V\r"), kDeadlineMs);
+        host.port().setDataBits(QSerialPort::Data7);
+        host.port().setParity(QSerialPort::OddParity);
+        QVERIFY(sim.hostOddParity(QStringLiteral("l")));
+        QCOMPARE(host.exchangeLine("p"), QByteArray("0\r"));
+        QCOMPARE(sim.commandTexts(QStringLiteral("odd")), QList<QByteArray>{"p"});
+    }
+
     void lineSettingCommandsChangeHowItAnswers()
     {
         Simulator sim;

@@ -111,6 +111,8 @@ bool SerialLine::open(QString* error)
     const int baud = m_readers.isEmpty() ? 9600 : m_readers.first()->state().line.baud;
     ::cfsetispeed(&tio, speedOf(baud));
     ::cfsetospeed(&tio, speedOf(baud));
+    if (!m_readers.isEmpty() && m_readers.first()->state().line.parity == Parity::Odd)
+        tio.c_cflag |= PARENB | PARODD;
     ::tcsetattr(slave, TCSANOW, &tio);
     ::close(slave);
 
@@ -176,10 +178,20 @@ int SerialLine::hostBaud() const
     return baudOf(::cfgetospeed(&tio));
 }
 
+bool SerialLine::hostOddParity() const
+{
+    if (m_master < 0)
+        return false;
+    termios tio{};
+    return ::tcgetattr(m_master, &tio) == 0 && (tio.c_cflag & PARODD);
+}
+
 bool SerialLine::baudMatches(const Reader* reader) const
 {
-    // A pseudo-terminal forces 8 data bits and drops parity, so the speed is all that can be compared.
-    return hostBaud() == reader->state().line.baud;
+    // A pseudo-terminal forces 8 data bits and clears the parity enable bit, but it keeps the
+    // odd-parity bit: speed and "odd or not" are what can be compared.
+    const LineSettings& line = reader->state().line;
+    return hostBaud() == line.baud && hostOddParity() == (line.parity == Parity::Odd);
 }
 
 int SerialLine::bitsPerCharacter() const

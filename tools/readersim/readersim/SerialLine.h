@@ -41,7 +41,8 @@ class SerialLine final : public QObject
     bool pacing() const { return m_pacing; }
 
     bool hostPresent() const { return m_hostPresent; }
-    int hostBaud() const; // the baud rate the program set, as the master side shows it; 0 unknown
+    int hostBaud() const;       // the baud rate the program set, as the master side shows it; 0 unknown
+    bool hostOddParity() const; // the program asked for odd parity (even and none look the same)
 
     QByteArray received() const { return m_received; }
     QByteArray sent() const { return m_sent; }

@@ -393,6 +393,13 @@ int Simulator::hostBaud(const QString& name) const
     return l ? l->hostBaud() : 0;
 }
 
+bool Simulator::hostOddParity(const QString& name) const
+{
+    QMutexLocker lock(&m_mutex);
+    SerialLine* l = line(name);
+    return l && l->hostOddParity();
+}
+
 int Simulator::connectionCount(const QString& name) const
 {
     QMutexLocker lock(&m_mutex);

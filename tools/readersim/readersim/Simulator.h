@@ -77,8 +77,9 @@ class Simulator final : public QObject
     int missedAcks(const QString& reader) const;
     int strayAcks(const QString& line) const; // ACKs on a line that no reader waited for
     bool lineOpen(const QString& line) const;
-    bool hostPresent(const QString& line) const; // the program has the slave side open
-    int hostBaud(const QString& line) const;     // the speed the program set on the line
+    bool hostPresent(const QString& line) const;   // the program has the slave side open
+    int hostBaud(const QString& line) const;       // the speed the program set on the line
+    bool hostOddParity(const QString& line) const; // the program set odd parity (even looks like none)
     int connectionCount(const QString& networkReader) const;
     bool loggedIn(const QString& networkReader) const;
 
