@@ -111,8 +111,6 @@ bool SerialLine::open(QString* error)
     const int baud = m_readers.isEmpty() ? 9600 : m_readers.first()->state().line.baud;
     ::cfsetispeed(&tio, speedOf(baud));
     ::cfsetospeed(&tio, speedOf(baud));
-    if (!m_readers.isEmpty() && m_readers.first()->state().line.parity == Parity::Odd)
-        tio.c_cflag |= PARENB | PARODD;
     ::tcsetattr(slave, TCSANOW, &tio);
     ::close(slave);
 
