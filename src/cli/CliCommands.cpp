@@ -16,16 +16,19 @@ namespace tikora {
 
 namespace {
 
-int fromOutcome(CliRun& run, Outcome outcome, int boxesBefore)
+// Runs an engine command and turns its outcome into the exit status. A
+// failure the operator was told nothing about is a reader that did not answer.
+int runOutcome(CliRun& run, const std::function<Outcome()>& command)
 {
-    switch (outcome) {
+    const int toldBefore = run.op.toldCount();
+    switch (command()) {
     case Outcome::Done:
         return exitcode::Ok;
     case Outcome::Cancelled:
         run.err << "Cancelled; nothing was sent.\n";
         return exitcode::Failed;
     case Outcome::Failed:
-        if (run.op.boxesShown() == boxesBefore)
+        if (run.op.toldCount() == toldBefore)
             run.err << "No answer from the reader.\n";
         return exitcode::Failed;
     }
@@ -35,7 +38,7 @@ int fromOutcome(CliRun& run, Outcome outcome, int boxesBefore)
 // Runs a maintenance command and turns its outcome into the exit status.
 std::function<int(CliRun&)> maintenance(Outcome (*command)(AppContext&))
 {
-    return [command](CliRun& run) { return fromOutcome(run, command(run.ctx), run.op.boxesShown()); };
+    return [command](CliRun& run) { return runOutcome(run, [&] { return command(run.ctx); }); };
 }
 
 bool isSecretField(const QString& field)
@@ -188,10 +191,10 @@ int totals(CliRun& run)
 {
     switch (run.ctx.AppSettings.ReaderMode) {
     case ModeDC:
-        return fromOutcome(run, ShowTraxTotals(run.ctx), run.op.boxesShown());
+        return runOutcome(run, [&] { return ShowTraxTotals(run.ctx); });
     case ModeSTA:
     case ModeSA:
-        return fromOutcome(run, ShowAccessTotals(run.ctx), run.op.boxesShown());
+        return runOutcome(run, [&] { return ShowAccessTotals(run.ctx); });
     default:
         run.err << "Readers in mode J keep no totals.\n";
         return exitcode::Failed;
@@ -205,7 +208,7 @@ int recordSize(CliRun& run)
     if (!ok)
         return usage(run, QStringLiteral("The record size is a number from 4 to 150."));
     run.op.queueText(run.args.at(0));
-    return fromOutcome(run, SetTraxRecordSize(run.ctx), run.op.boxesShown());
+    return runOutcome(run, [&] { return SetTraxRecordSize(run.ctx); });
 }
 
 std::function<int(CliRun&)> cardCommand(Outcome (*command)(AppContext&))
@@ -214,7 +217,7 @@ std::function<int(CliRun&)> cardCommand(Outcome (*command)(AppContext&))
         if (run.args.at(0).isEmpty())
             return usage(run, QStringLiteral("The card ID is not empty."));
         run.op.queueText(run.args.at(0));
-        return fromOutcome(run, command(run.ctx), run.op.boxesShown());
+        return runOutcome(run, [&] { return command(run.ctx); });
     };
 }
 

@@ -65,12 +65,14 @@ QString TerminalOperator::chooseFile(const FileRequest& request)
 
 void TerminalOperator::selectReader()
 {
+    ++m_notices;
     m_err << "No reader is chosen on the RS485 line: give one with --address N.\n";
     m_err.flush();
 }
 
 void TerminalOperator::selectNetReader()
 {
+    ++m_notices;
     m_err << "Not connected to a network reader: choose one with settings set Reader DefaultIAddr ADDRESS.\n";
     m_err.flush();
 }

@@ -29,6 +29,8 @@ class TerminalOperator final : public Operator
     void queueFile(const QString& path) { m_files.push_back(path); }
 
     int boxesShown() const { return m_boxes; }
+    // Boxes and notices: anything the operator was told.
+    int toldCount() const { return m_boxes + m_notices; }
     int errorsShown() const { return m_errors; }
 
     // A text for the terminal: CR LF and lone CR become newlines; ends with one.
@@ -42,6 +44,7 @@ class TerminalOperator final : public Operator
     std::deque<QString> m_files;
     int m_boxes = 0;
     int m_errors = 0;
+    int m_notices = 0;
 };
 
 } // namespace tikora

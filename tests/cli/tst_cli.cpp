@@ -262,6 +262,7 @@ class TestCli : public QObject
         Run run = cli(rig, {QStringLiteral("version")});
         QCOMPARE(run.status, 1);
         QVERIFY(run.err.contains(QLatin1String("--address")));
+        QVERIFY(!run.err.contains(QLatin1String("No answer")));
         QVERIFY(!rig.received().contains('V'));
 
         rig.clearTraffic();
