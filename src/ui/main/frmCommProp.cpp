@@ -59,9 +59,9 @@ frmCommProp::frmCommProp(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     grid->addWidget(cboMachineSpeed, 2, 1);
     grid->setColumnStretch(3, 1);
 
-    cmdSave = new QPushButton(QIcon(QStringLiteral(":/icons/save.png")), QStringLiteral("&Save"), this);
+    cmdSave = new QPushButton(QIcon(QStringLiteral(":/icons/save.png")), QStringLiteral("Save"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    cmdClose = new QPushButton(QIcon(QStringLiteral(":/icons/close.png")), QStringLiteral("&Close"), this);
+    cmdClose = new QPushButton(QIcon(QStringLiteral(":/icons/close.png")), QStringLiteral("Close"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     connect(cmdSave, &QPushButton::clicked, this, &frmCommProp::save);
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);

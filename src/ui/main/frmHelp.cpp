@@ -69,8 +69,9 @@ frmHelp::frmHelp(AppContext& /*ctx*/, QWidget* parent) : QWidget(parent)
     auto* splitter = new QSplitter(this);
     splitter->addWidget(tabHelp);
     splitter->addWidget(txtHelp);
+    splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({240, 560});
+    splitter->setSizes({260, 560});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(splitter);

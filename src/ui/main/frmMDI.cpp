@@ -643,12 +643,15 @@ QMdiSubWindow* frmMDI::addChild(QWidget* window)
     const Qt::WindowFlags flags = fixed ? Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                                         : Qt::WindowFlags();
+    const QSize wanted = window->size();
     QMdiSubWindow* sub = m_mdi->addSubWindow(window, flags);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(window->windowIcon().isNull() ? windowIcon() : window->windowIcon());
     sub->adjustSize();
     if (fixed)
         sub->setFixedSize(sub->size());
+    else
+        sub->resize(sub->size().expandedTo(wanted));
     const QSize area = m_mdi->viewport()->size();
     const QPoint preferred =
         window->property("mdiTop").isValid()

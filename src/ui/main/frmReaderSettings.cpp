@@ -47,9 +47,9 @@ frmReaderSettings::frmReaderSettings(AppContext& ctx, QWidget* parent) : QWidget
     frames->addWidget(optionFrame<3>(QStringLiteral("Reader Interface"), QStringLiteral("optInterface"),
                                      {"RS232", "RS485", "TCP/IP"}, optInterface, this));
 
-    cmdSave = new QPushButton(QIcon(QStringLiteral(":/icons/save.png")), QStringLiteral("&Save"), this);
+    cmdSave = new QPushButton(QIcon(QStringLiteral(":/icons/save.png")), QStringLiteral("Save"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    cmdClose = new QPushButton(QIcon(QStringLiteral(":/icons/close.png")), QStringLiteral("&Close"), this);
+    cmdClose = new QPushButton(QIcon(QStringLiteral(":/icons/close.png")), QStringLiteral("Close"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

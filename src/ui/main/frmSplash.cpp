@@ -67,8 +67,12 @@ frmSplash::~frmSplash() = default;
 
 void frmSplash::timeUp()
 {
-    if (m_mainWindow)
+    if (m_mainWindow) {
+        // Without a window manager "maximised" is only a wish: fill the screen.
+        if (const QScreen* screen = m_mainWindow->screen())
+            m_mainWindow->setGeometry(screen->availableGeometry());
         m_mainWindow->showMaximized();
+    }
     close();
 }
 
