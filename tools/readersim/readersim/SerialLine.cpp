@@ -349,8 +349,9 @@ void SerialLine::dispatchFrame(int address, QByteArray text)
         if (dropsNow(reader))
             return;
         const Reply reply = reader->execute({text, marker, Channel::Framed, noAddress ? -1 : address});
-        if (reply.awaitAck)
-            m_awaitingAck = reader;
+        // An ACK confirms the last answer on the line only: one that comes after another reader's
+        // exchange is not credited to an earlier reader.
+        m_awaitingAck = reply.awaitAck ? reader : nullptr;
         emit commandHandled(reader->name(), text);
         send(reader, shapeAnswer(*reader, Channel::Framed, reply));
     }
@@ -377,6 +378,7 @@ void SerialLine::dispatchLine(QByteArray text)
         if (dropsNow(reader))
             return;
         const Reply reply = reader->execute(command);
+        m_awaitingAck = nullptr;
         emit commandHandled(reader->name(), text);
         send(reader, shapeAnswer(*reader, Channel::Serial, reply));
     }
