@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -35,7 +36,9 @@ frmSendCmd::frmSendCmd(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
 {
     setObjectName(QStringLiteral("frmSendCmd"));
     setWindowTitle(QStringLiteral("Send Command"));
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    // On its own (no workspace) it is a window with the same frame.
+    if (!parent)
+        setWindowFlags(subWindowFlags());
 
     auto* sendFrame = new QGroupBox(QStringLiteral("Send"), this);
     auto* prompt = new QLabel(QStringLiteral("Enter the command in this box:"), sendFrame);
@@ -90,6 +93,12 @@ frmSendCmd::frmSendCmd(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
 void frmSendCmd::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        // Inside the main window's workspace the frame around this window is what moves.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            frame->move(initialPosition());
+    }
     txtMsg->setFocus();
 }
 

@@ -22,6 +22,16 @@ class frmSendCmd final : public QWidget
   public:
     explicit frmSendCmd(AppContext& ctx, QWidget* parent = nullptr);
 
+    // Where the window opens inside the main window: the left edge, 100 twips
+    // (7 pixels) from the top.
+    static QPoint initialPosition() { return {0, 100 / 15}; }
+    // The frame the workspace gives it: fixed border, no maximise box.
+    static Qt::WindowFlags subWindowFlags()
+    {
+        return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    }
+
     QLineEdit* txtMsg = nullptr;
     QCheckBox* chkSerialCmd = nullptr;
     QPlainTextEdit* txtResponse = nullptr;
@@ -46,6 +56,7 @@ class frmSendCmd final : public QWidget
     QString m_response;
     bool m_running = false;
     bool m_closeAfterExchange = false;
+    bool m_placed = false;
 };
 
 } // namespace tikora

@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -50,6 +52,22 @@ class TestFrmSendCmd : public QObject
         QVERIFY(!window.chkSerialCmd->isEnabled());
         QVERIFY(window.txtResponse->isReadOnly());
         QVERIFY(window.txtMsg->hasFocus());
+    }
+
+    void opensAtTheLeftEdge()
+    {
+        SimRig rig(SimRig::Line::RS232);
+        QVERIFY(rig.start());
+        QMdiArea area;
+        area.resize(800, 600);
+        area.show();
+        auto* window = new frmSendCmd(rig.ctx());
+        QMdiSubWindow* frame = area.addSubWindow(window, frmSendCmd::subWindowFlags());
+        frame->move(300, 200);
+        window->show();
+        QCOMPARE(frame->pos(), QPoint(0, 100 / 15));
+        QVERIFY(!(frame->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(frame->windowFlags() & Qt::WindowCloseButtonHint);
     }
 
     void rs232EnterSendsAndReplaces()
