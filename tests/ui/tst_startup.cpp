@@ -17,6 +17,7 @@
 #include <QSqlError>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 using namespace tikora;
 using namespace tikora::test;
@@ -282,6 +283,13 @@ class TestStartup : public QObject
         QVERIFY2(!opened, opened ? qPrintable(opened->text) : "");
         QVERIFY(ctx.CompanionOpen);
         CloseCompanionDatabase(ctx);
+        // A database the server does not have is "not found".
+        QUrl missing(url);
+        missing.setPath(QStringLiteral("/tikora_no_such_database"));
+        ctx.DatabaseSettings.DataFile = missing.toString();
+        const auto notFound = openCompanionConnection(ctx, qEnvironmentVariable("TIKORA_TEST_PSQL_PASSWORD"));
+        QVERIFY(notFound);
+        QCOMPARE(notFound->number, int(dberr::FileNotFound));
     }
 };
 
