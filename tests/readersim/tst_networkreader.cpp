@@ -156,7 +156,7 @@ class TestNetworkReader final : public QObject
         Simulator sim;
         const quint16 port = sim.addNetworkReader(wlx());
         Faults split;
-        split.splitGapMs = 300;
+        split.splitGapMs = 800;
         sim.setFaults(QStringLiteral("wlx"), split);
         {
             NetHost host(port);

@@ -5,6 +5,8 @@
 #include "readersim/SimulatorThread.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -307,7 +309,7 @@ class TestSerialLine final : public QObject
         delay.delayMs = 300;
         QTest::newRow("late") << delay << framed("KVT V4.12 #1");
         Faults split;
-        split.splitGapMs = 300;
+        split.splitGapMs = 800;
         QTest::newRow("two pieces") << split << framed("KVT V4.12 #1");
     }
 
@@ -379,7 +381,13 @@ class TestSerialLine final : public QObject
     void closesAfterCommands()
     {
         Simulator sim;
-        startChain(sim);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString link = dir.filePath(QStringLiteral("ttyBUS"));
+        LineConfig line{QStringLiteral("bus"), LineKind::RS485, link, false, {sta(QStringLiteral("r2"), 2)}};
+        line.readers.first().version = QStringLiteral("KVT V4.12 #2");
+        QVERIFY(!sim.addSerialLine(line).isEmpty());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), sim.devicePath(QStringLiteral("bus")));
         Faults drop;
         drop.dropAfterCommands = 2;
         sim.setFaults(QStringLiteral("r2"), drop);
@@ -394,8 +402,15 @@ class TestSerialLine final : public QObject
         // The program's end notices: its port reports an error and is closed.
         QTRY_VERIFY_WITH_TIMEOUT(!host.port().isOpen(), kDeadlineMs);
         QCOMPARE(sim.commandTexts(QStringLiteral("r2")).size(), 2);
+        QVERIFY(!QFileInfo::exists(link));
+        // Reopened: a fresh pseudo-terminal behind the same link, and the reader answers again.
         const QString path = sim.reopenLine(QStringLiteral("bus"));
         QVERIFY(!path.isEmpty());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), path);
+        sim.setFaults(QStringLiteral("r2"), Faults{});
+        SerialHost again(link);
+        QVERIFY(again.isOpen());
+        QCOMPARE(again.exchangeFramed(2, "V"), framed("KVT V4.12 #2"));
     }
 
     void memoryFull()
