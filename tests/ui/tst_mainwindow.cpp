@@ -3,6 +3,7 @@
 #include "UiFixture.h"
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
+#include "link/LineLock.h"
 #include "ui/main/frmAbout.h"
 #include "ui/main/frmCommProp.h"
 #include "ui/main/frmHelp.h"
@@ -445,6 +446,22 @@ class TestMainWindow : public QObject
         f.home.op.clear();
         f.window->item("mnuUtilImportDb")->trigger();
         QCOMPARE(f.home.op.transcript.size(), 1);
+    }
+
+    void noExitWhileTheLineIsBusy()
+    {
+        MainFixture f;
+        f.window->show();
+        {
+            const LineLock lock(f.ctx());
+            QVERIFY(lock);
+            QVERIFY(!f.window->close());
+            QVERIFY(f.window->isVisible());
+            QVERIFY(f.ctx().SettingsDb.isOpen());
+            QCOMPARE(f.home.op.texts(), QStringList{QString::fromLatin1(LineBusyText)});
+        }
+        QVERIFY(f.window->close());
+        QVERIFY(!f.ctx().SettingsDb.isOpen());
     }
 
     void exitDutiesCloseTheLogFile()

@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/CompanionDatabase.h"
 #include "core/Settings.h"
+#include "link/LineLock.h"
 #include "link/LogFiles.h"
 #include "link/NetLink.h"
 #include "link/SerialLink.h"
@@ -708,6 +709,13 @@ void frmMDI::closeEvent(QCloseEvent* event)
 {
     if (m_exitDutiesDone) {
         event->accept();
+        return;
+    }
+    // An exchange waiting on the line runs inside this window's event
+    // handling: the window does not go away under it.
+    if (LineBusy(m_ctx)) {
+        TellLineBusy(m_ctx);
+        event->ignore();
         return;
     }
     // The child windows close first, each with its own duties; one that
