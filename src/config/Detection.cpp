@@ -169,7 +169,8 @@ DetectOutcome SettingsDetector::run(const DetectRequest& request)
     return out;
 }
 
-DetectOutcome DetectReaderSettings(AppContext& ctx, const DetectRequest& request)
+DetectOutcome DetectReaderSettings(AppContext& ctx, const DetectRequest& request,
+                                   const std::function<void(const QString& settings, int address)>& onProbe)
 {
     LineLock lock(ctx);
     if (!lock) {
@@ -180,6 +181,7 @@ DetectOutcome DetectReaderSettings(AppContext& ctx, const DetectRequest& request
     if (wasOpen)
         ClosePort(ctx);
     SettingsDetector detector(ctx);
+    detector.onProbe = onProbe;
     DetectOutcome out = detector.run(request);
     if (wasOpen)
         OpenPort(ctx);

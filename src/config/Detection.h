@@ -83,7 +83,10 @@ class SettingsDetector final
 
 // One run for the command line or any other caller without a window: the
 // main port, when open, is closed for the run and opened again afterwards.
-DetectOutcome DetectReaderSettings(AppContext& ctx, const DetectRequest& request);
+// `onProbe` as SettingsDetector::onProbe.
+DetectOutcome
+DetectReaderSettings(AppContext& ctx, const DetectRequest& request,
+                     const std::function<void(const QString& settings, int address)>& onProbe = {});
 
 // The reader's line as it is now and as it shall be: Set of the "Reader
 // Communication Settings" tab.

@@ -55,14 +55,24 @@ bool ReaderLine::applySettings(const QString& settings, QString* error)
             *error = QStringLiteral("Invalid communication settings: %1").arg(settings);
         return false;
     }
-    const bool ok = m_port.setBaudRate(parsed->baudRate) && m_port.setParity(parsed->parity) &&
-                    m_port.setDataBits(parsed->dataBits) && m_port.setStopBits(parsed->stopBits) &&
-                    m_port.setFlowControl(QSerialPort::NoFlowControl);
-    if (!ok) {
+    if (!m_port.setBaudRate(parsed->baudRate)) {
         if (error)
             *error = m_port.errorString();
         return false;
     }
+    // A device that cannot carry the data bits or parity asked for (a
+    // pseudo-terminal always runs 8 bits without parity) keeps its own, as
+    // the main port does; the baud rate is what a reader is told apart by.
+    // Qt leaves the odd-parity flag behind when it switches parity off; going
+    // through even parity first clears it, so the line carries no trace of an
+    // earlier odd setting.
+    if (parsed->parity == QSerialPort::NoParity)
+        m_port.setParity(QSerialPort::EvenParity);
+    m_port.setParity(parsed->parity);
+    m_port.setDataBits(parsed->dataBits);
+    m_port.setStopBits(parsed->stopBits);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    m_port.clearError();
     m_settings = settings;
     return true;
 }
