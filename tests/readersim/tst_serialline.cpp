@@ -108,6 +108,7 @@ class TestSerialLine final : public QObject
     {
         Simulator sim;
         startChain(sim);
+        QSignalSpy changed(&sim, &Simulator::readerChanged);
         SerialHost host(sim.devicePath(QStringLiteral("bus")));
         QVERIFY(host.isOpen());
         QCOMPARE(host.exchangeFramed(2, "SA012207451715"), framed("A"));
@@ -126,6 +127,10 @@ class TestSerialLine final : public QObject
                                                          QByteArray(40, '0')));
         // Other readers of the chain are untouched.
         QVERIFY(sim.readerState(QStringLiteral("r1")).options.isEmpty());
+        QCOMPARE(changed.size(), 4);
+        QCOMPARE(changed.at(3).at(1).toString(), QStringLiteral("option barcode.B.length = 07"));
+        QCOMPARE(changed.at(1).at(0).toString(), QStringLiteral("r2"));
+        QCOMPARE(changed.at(1).at(1).toString(), QStringLiteral("card 5555 added (schedule 012)"));
     }
 
     void chainAnswersByAddress()

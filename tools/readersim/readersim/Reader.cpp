@@ -185,6 +185,8 @@ QByteArray Reader::noise(int count)
 void Reader::change(const QString& what)
 {
     m_changes.append(what);
+    if (m_onChange)
+        m_onChange(what);
 }
 
 bool Reader::isProtected() const
@@ -639,7 +641,10 @@ Reply Reader::networkCommand(const Command& command, const QByteArray& t)
 std::optional<bool> Reader::optionCommand(const QByteArray& t)
 {
     auto store = [&](const QString& key, const QByteArray& value) {
+        if (isProtected())
+            return std::optional<bool>(false);
         m_state.options.insert(key, QString::fromLatin1(value));
+        change(QStringLiteral("option %1 = %2").arg(key, QString::fromLatin1(value)));
         return std::optional<bool>(true);
     };
     const std::optional<bool> refused(false);

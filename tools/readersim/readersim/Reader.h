@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -75,6 +76,9 @@ class Reader final
     const QStringList& changes() const { return m_changes; }
     void clearLog();
 
+    // Called with each state change as it is logged (the simulator turns it into a signal).
+    void setChangeListener(std::function<void(const QString&)> listener) { m_onChange = std::move(listener); }
+
     QByteArray noise(int count);
     QByteArray recordText(const Record& record) const; // as listed / sent in the current mode
 
@@ -118,6 +122,7 @@ class Reader final
     int m_missedAcks = 0;
     QList<CommandRecord> m_commands;
     QStringList m_changes;
+    std::function<void(const QString&)> m_onChange;
 };
 
 // One piece of bytes to send, this many milliseconds from now.

@@ -58,7 +58,10 @@ NetworkReader* Simulator::network(const QString& name) const
 Reader* Simulator::createReader(const ReaderState& state)
 {
     m_readers.push_back(std::make_unique<Reader>(state, readerSeed(m_seed, state.name)));
-    return m_readers.back().get();
+    Reader* created = m_readers.back().get();
+    const QString name = state.name;
+    created->setChangeListener([this, name](const QString& what) { emit readerChanged(name, what); });
+    return created;
 }
 
 bool Simulator::start(const Scenario& scenario, QString* error)

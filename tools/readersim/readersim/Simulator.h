@@ -85,6 +85,8 @@ class Simulator final : public QObject
 
   signals:
     void commandHandled(const QString& reader, const QByteArray& text);
+    // A change of a reader's state, in the words of changes().
+    void readerChanged(const QString& reader, const QString& what);
     void lineClosed(const QString& line);
     void connectionClosed(const QString& networkReader);
 
