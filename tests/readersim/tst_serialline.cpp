@@ -212,6 +212,55 @@ class TestSerialLine final : public QObject
         QCOMPARE(sim.commandTexts(QStringLiteral("dc")), (QList<QByteArray>{"lr", "l", "l", "cl", "z"}));
     }
 
+    void resetAndRecordSize()
+    {
+        Simulator sim;
+        startChain(sim);
+        SerialHost host(sim.devicePath(QStringLiteral("bus")));
+        QVERIFY(host.isOpen());
+        // The record size is sent unaddressed: every reader of the chain takes it, none answers.
+        host.send("\\0801\r");
+        QCOMPARE(host.exchangeFramed(3, "z").mid(11, 5), QByteArray("00000"));
+        for (const QString& name : {QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3")}) {
+            QCOMPARE(sim.recordsLeft(name), 0);
+            QCOMPARE(sim.readerState(name).recordSize, 80);
+        }
+        // A bare "U" is refused; with the serial programming marker it resets, unanswered.
+        QCOMPARE(host.exchangeFramed(1, "U"), framed(QByteArray(1, kNak)));
+        host.send(frame(1, "U", true));
+        QCOMPARE(host.exchangeFramed(1, "u"), framed("END"));
+        const ReaderState s = sim.readerState(QStringLiteral("r1"));
+        QVERIFY(s.accessList.isEmpty());
+        QVERIFY(s.schedules.isEmpty());
+        QCOMPARE(s.recordSize, 150);
+        QCOMPARE(s.address, 1); // still reachable
+        QCOMPARE(sim.readerState(QStringLiteral("r2")).accessList.size(), 1);
+    }
+
+    void settingsAnswersWithoutAddress_data()
+    {
+        QTest::addColumn<bool>("ackUnaddressed");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("quiet") << false << QByteArray("0\r");
+        QTest::newRow("acknowledging") << true << QByteArray(1, kAck) + QByteArray(1, kNak) + "0\r";
+    }
+
+    // Unaddressed settings commands are carried out silently unless the reader acknowledges them.
+    void settingsAnswersWithoutAddress()
+    {
+        QFETCH(bool, ackUnaddressed);
+        QFETCH(QByteArray, answer);
+        Simulator sim;
+        ReaderState s = sta(QStringLiteral("one"));
+        s.ackUnaddressed = ackUnaddressed;
+        SerialHost host(sim.addSerialLine({QStringLiteral("l"), LineKind::RS232, {}, false, {s}}));
+        QVERIFY(host.isOpen());
+        host.send(QByteArray("\0LGE05\r\0LGExx\rp\r", 17));
+        QCOMPARE(host.readUntil([](const QByteArray& b) { return b.endsWith("0\r"); }), answer);
+        QCOMPARE(sim.readerState(QStringLiteral("one")).options.value(QStringLiteral("led.goodRead.green")),
+                 QStringLiteral("05"));
+    }
+
     void baudMismatchIsSilence()
     {
         Simulator sim;
