@@ -23,8 +23,8 @@ bool ReaderTableModel::isMasked(int column) const
 QVariant ReaderTableModel::data(const QModelIndex& index, int role) const
 {
     if (index.isValid() && isMasked(index.column()) &&
-        (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole ||
-         role == Qt::AccessibleTextRole || role == Qt::StatusTipRole || role == Qt::WhatsThisRole)) {
+        (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole ||
+         role == Qt::StatusTipRole || role == Qt::WhatsThisRole)) {
         const QVariant value = QSqlTableModel::data(index, Qt::EditRole);
         if (role != Qt::DisplayRole)
             return {};

@@ -12,7 +12,9 @@ namespace tikora {
 class AppContext;
 
 // The table model of a reader directory grid. A column named "password" is
-// never handed out in clear: it reads as a mask (empty stays empty).
+// never shown in clear: what a view displays or offers as a tip is a mask
+// (empty stays empty). Its edit value stays the stored one, which the model
+// itself needs to find the row when it saves it.
 class ReaderTableModel final : public QSqlTableModel
 {
     Q_OBJECT

@@ -1,7 +1,552 @@
+// The directory, selection and detection windows, offscreen, against the
+// simulated readers and a real settings database.
+#include "FramingGate.h"
+#include "SimRig.h"
+#include "config/ReaderGrid.h"
+#include "config/frmCommTest.h"
+#include "config/frmInternetReader.h"
+#include "config/frmReaderSetup.h"
+#include "config/frmSelReader.h"
+#include "config/frmSelTCPReader.h"
+#include "core/Settings.h"
+#include "core/Wait.h"
+#include "link/NetLink.h"
+#include "link/PortSettings.h"
+#include "link/SerialLink.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
+
+using namespace tikora;
+using namespace tikora::test;
+
+namespace {
+
+void addReader(AppContext& ctx, const QString& id, int address)
+{
+    QSqlQuery q(ctx.SettingsDb.db());
+    q.prepare(QStringLiteral("INSERT INTO \"Reader\" (\"ID\", \"Address\") VALUES (?, ?)"));
+    q.addBindValue(id);
+    q.addBindValue(address);
+    QVERIFY(q.exec());
+}
+
+void addNetReader(AppContext& ctx, const QString& name, const QString& ip, const QString& password)
+{
+    QSqlQuery q(ctx.SettingsDb.db());
+    q.prepare(QStringLiteral("INSERT INTO \"Internet Reader\" (\"Name\", \"IP Address\", \"User\", "
+                             "\"password\") VALUES (?, ?, ?, ?)"));
+    q.addBindValue(name);
+    q.addBindValue(ip);
+    q.addBindValue(QStringLiteral("wlx"));
+    q.addBindValue(password);
+    QVERIFY(q.exec());
+}
+
+QStringList column(AppContext& ctx, const QString& sql)
+{
+    QStringList values;
+    QSqlQuery q(ctx.SettingsDb.db());
+    if (q.exec(sql)) {
+        while (q.next())
+            values << q.value(0).toString();
+    }
+    return values;
+}
+
+int rowOf(const QAbstractItemModel* model, int column, const QVariant& value)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, column).data(Qt::EditRole) == value)
+            return row;
+    }
+    return -1;
+}
+
+const QString DefaultAddr = QStringLiteral("DefaultAddr");
+
+} // namespace
+
 class TestConfigWindows final : public QObject
 {
     Q_OBJECT
+
+  private slots:
+    void deleteGuardKeepsSelectedReader();
+    void refusedRows_data();
+    void refusedRows();
+    void headerSortsByFieldOnly();
+    void passwordNeverShownInClear();
+    void focusLossSavesRow();
+    void applicationTabSave();
+    void selectReaderStoresOrNot();
+    void selectReaderModal();
+    void selectTcpReader();
+    void commTestWindow();
+    void commTestCancel();
+    void readerSetupTestFillsCurrentFrame();
+    void readerSetupSet();
 };
+
+void TestConfigWindows::deleteGuardKeepsSelectedReader()
+{
+    SimRig rig(SimRig::Line::RS485, readersim::ReaderMode::STA, {5, 7});
+    QVERIFY(rig.start(5));
+    addReader(rig.ctx(), "Front", 5);
+    addReader(rig.ctx(), "Back", 7);
+    frmReaderSetup window(rig.ctx());
+    ReaderGrid* grid = window.TDBGrid1;
+    QVERIFY(!grid->isHidden());
+    QVERIFY(window.txtReaderID->isHidden());
+
+    // The Delete key on the selected reader's row is refused.
+    grid->setCurrentIndex(grid->model()->index(rowOf(grid->model(), 1, 5), 0));
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(rig.op().texts(), QStringList{QStringLiteral("You cannot delete the selected reader!")});
+    QCOMPARE(rig.op().last().icon, Icon::None);
+    QCOMPARE(column(rig.ctx(), "SELECT \"ID\" FROM \"Reader\" ORDER BY \"ID\""),
+             (QStringList{"Back", "Front"}));
+
+    QVERIFY(grid->deleteRow(rowOf(grid->model(), 1, 7)));
+    QCOMPARE(column(rig.ctx(), "SELECT \"ID\" FROM \"Reader\""), QStringList{"Front"});
+    QCOMPARE(rig.op().transcript.size(), 1);
+}
+
+void TestConfigWindows::refusedRows_data()
+{
+    QTest::addColumn<bool>("internet");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QString>("lastLine");
+    QTest::newRow("reader ID blank") << false << QVariantList{"", 9}
+                                     << "- No existing record has the same Reader identifier.";
+    QTest::newRow("reader ID taken") << false << QVariantList{"Front", 9}
+                                     << "- No existing record has the same Reader identifier.";
+    QTest::newRow("reader ID too long") << false << QVariantList{QString(51, 'x'), 9}
+                                        << "- No existing record has the same Reader identifier.";
+    QTest::newRow("name blank") << true << QVariantList{"", "10.0.0.8", "u", "p"}
+                                << "- No existing record has the same Reader address.";
+    QTest::newRow("address taken") << true << QVariantList{"Other", "10.0.0.1", "u", "p"}
+                                   << "- No existing record has the same Reader address.";
+}
+
+void TestConfigWindows::refusedRows()
+{
+    QFETCH(bool, internet);
+    QFETCH(QVariantList, values);
+    QFETCH(QString, lastLine);
+    TestHome home;
+    home.put(setting::Communication, "Interface", "1");
+    QVERIFY(home.start());
+    addReader(*home.ctx, "Front", 5);
+    addNetReader(*home.ctx, "Office", "10.0.0.1", "pw");
+    std::unique_ptr<QWidget> window;
+    ReaderGrid* grid = nullptr;
+    if (internet) {
+        auto* w = new frmInternetReader(*home.ctx);
+        grid = w->TDBGrid1;
+        window.reset(w);
+    } else {
+        auto* w = new frmReaderSetup(*home.ctx);
+        grid = w->TDBGrid1;
+        window.reset(w);
+    }
+    const QString table = internet ? "\"Internet Reader\"" : "\"Reader\"";
+    const QStringList before = column(*home.ctx, "SELECT * FROM " + table);
+
+    grid->addRow();
+    const int row = grid->model()->rowCount() - 1;
+    for (int c = 0; c < values.size(); ++c)
+        QVERIFY(grid->model()->setData(grid->model()->index(row, c), values.at(c)));
+    QVERIFY(!grid->save());
+
+    const QStringList expected{
+        "An error has occurred. ",
+        "Please make sure all the following conditions are true:",
+        internet ? "- The Name field is not left blank." : "- The Reader ID field is not left blank.",
+        "- The data entered for any of the fields does not exceed the size of the field.",
+        lastLine,
+    };
+    QCOMPARE(home.op.texts(), QStringList{expected.join("\r\n")});
+    QCOMPARE(home.op.last().icon, Icon::Critical);
+    QCOMPARE(column(*home.ctx, "SELECT * FROM " + table), before);
+    QCOMPARE(grid->model()->rowCount(), int(before.size()));
+}
+
+void TestConfigWindows::headerSortsByFieldOnly()
+{
+    TestHome home;
+    home.put(setting::Communication, "Interface", "1");
+    QVERIFY(home.start());
+    addReader(*home.ctx, "A", 30);
+    addReader(*home.ctx, "B", 10);
+    addReader(*home.ctx, "C", 20);
+    frmReaderSetup window(*home.ctx);
+    ReaderGrid* grid = window.TDBGrid1;
+    emit grid->horizontalHeader()->sectionClicked(1);
+    QStringList order;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        order << grid->model()->index(r, 0).data().toString();
+    QCOMPARE(order, (QStringList{"B", "C", "A"}));
+    // Only the table's own field names are taken.
+    QVERIFY(!grid->sortByField("Address]; DROP TABLE [Reader"));
+    QVERIFY(!grid->sortByField("RegValue"));
+    QCOMPARE(column(*home.ctx, "SELECT COUNT(*) FROM \"Reader\""), QStringList{"3"});
+
+    // The network reader directory does not sort.
+    frmInternetReader internet(*home.ctx);
+    QVERIFY(!internet.TDBGrid1->horizontalHeader()->sectionsClickable());
+    QVERIFY(!internet.TDBGrid1->sortByField("Name"));
+}
+
+void TestConfigWindows::passwordNeverShownInClear()
+{
+    TestHome home;
+    QVERIFY(home.start());
+    addNetReader(*home.ctx, "Office", "10.0.0.1", "s3cret");
+    frmInternetReader window(*home.ctx);
+    ReaderGrid* grid = window.TDBGrid1;
+    const int pw = grid->tableModel()->record().indexOf("password");
+    QVERIFY(pw >= 0);
+    const QModelIndex cell = grid->model()->index(0, pw);
+    // What a view shows: the text, the tip, the status and accessibility texts.
+    for (int role :
+         {Qt::DisplayRole, Qt::ToolTipRole, Qt::StatusTipRole, Qt::WhatsThisRole, Qt::AccessibleTextRole})
+        QVERIFY2(!grid->model()->data(cell, role).toString().contains("s3cret"),
+                 qPrintable(QString::number(role)));
+    QCOMPARE(cell.data().toString(), ReaderTableModel::Mask);
+
+    // Editing it sets a new password; the editor starts empty and masked.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QAbstractItemDelegate* delegate = grid->itemDelegateForColumn(pw);
+    QVERIFY(delegate);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(grid->viewport(), {}, cell));
+    auto* line = qobject_cast<QLineEdit*>(editor.get());
+    QVERIFY(line);
+    delegate->setEditorData(line, cell);
+    QCOMPARE(line->text(), QString());
+    QCOMPARE(line->echoMode(), QLineEdit::Password);
+    line->setText("n3w");
+    delegate->setModelData(line, grid->model(), cell);
+    QVERIFY(grid->save());
+    QCOMPARE(column(*home.ctx, "SELECT \"password\" FROM \"Internet Reader\""), QStringList{"n3w"});
+    // An editor left empty keeps the password.
+    line->clear();
+    delegate->setModelData(line, grid->model(), cell);
+    QVERIFY(grid->save());
+    QCOMPARE(column(*home.ctx, "SELECT \"password\" FROM \"Internet Reader\""), QStringList{"n3w"});
+}
+
+void TestConfigWindows::focusLossSavesRow()
+{
+    TestHome home;
+    home.put(setting::Communication, "Interface", "1");
+    QVERIFY(home.start());
+    addReader(*home.ctx, "Front", 5);
+    frmReaderSetup window(*home.ctx);
+    window.SSTab1->setCurrentIndex(1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ReaderGrid* grid = window.TDBGrid1;
+    const auto editor = [&] {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        grid->edit(grid->currentIndex());
+        return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    };
+    // The grid opens an editor on the current cell; the operator types and
+    // leaves the grid.
+    QLineEdit* id = editor();
+    QVERIFY(id && grid->isAncestorOf(id));
+    id->setText("Gate");
+    window.cmdSave->setFocus();
+    QTRY_COMPARE(column(*home.ctx, "SELECT \"ID\" FROM \"Reader\""), QStringList{"Gate"});
+
+    // A refused row is not saved, and nothing is shown at that moment.
+    id = editor();
+    QVERIFY(id);
+    id->clear();
+    window.cmdSave->setFocus();
+    QTest::qWait(50);
+    QVERIFY(home.op.texts().isEmpty());
+    QCOMPARE(column(*home.ctx, "SELECT \"ID\" FROM \"Reader\""), QStringList{"Gate"});
+}
+
+void TestConfigWindows::applicationTabSave()
+{
+    TestHome home;
+    QVERIFY(home.start()); // RS232, port 2, 9600,n,8,1
+    frmReaderSetup window(*home.ctx);
+    QVERIFY(window.TDBGrid1->isHidden());
+    QCOMPARE(window.cboPort->currentIndex(), 1);
+    QVERIFY(window.cboPort->currentText().startsWith("Com 2"));
+    QVERIFY(window.cboPort->currentText().contains(portDevice(*home.ctx, 2)));
+    QCOMPARE(window.cboBaudRate->currentText(), QStringLiteral("9600"));
+    QCOMPARE(window.cboDataBitsParity->currentIndex(), 0);
+    QSignalSpy status(&window, &frmReaderSetup::statusBarChanged);
+
+    window.cboPort->setCurrentIndex(2);
+    window.cboBaudRate->setCurrentText("4800");
+    window.cboDataBitsParity->setCurrentIndex(2);
+    window.txtReaderID->setText("Gate");
+    window.cmdSave->click();
+    QCOMPARE(home.ctx->CommSettings.Port, qint16(3));
+    QCOMPARE(home.ctx->CommSettings.Settings, QStringLiteral("4800,o,7,1"));
+    QCOMPARE(home.ctx->CurrentReader.ID, QStringLiteral("Gate"));
+    QCOMPARE(home.ctx->SettingsDb.value(setting::Communication, "Port"), QStringLiteral("3"));
+    QCOMPARE(home.ctx->SettingsDb.value(setting::Communication, "Settings"), QStringLiteral("4800,o,7,1"));
+    QCOMPARE(home.ctx->SettingsDb.value(setting::Reader, "DefaultReader"), QStringLiteral("Gate"));
+    QCOMPARE(status.count(), 1);
+}
+
+void TestConfigWindows::selectReaderStoresOrNot()
+{
+    SimRig rig(SimRig::Line::RS485, readersim::ReaderMode::STA, {3, 5});
+    QVERIFY(rig.start(-2));
+    AppContext& ctx = rig.ctx();
+    addReader(ctx, "A", 3);
+    addReader(ctx, "B", 5);
+    addReader(ctx, "C", 5);
+    const auto stored = [&] { return ctx.SettingsDb.value(setting::Reader, DefaultAddr); };
+    {
+        frmSelReader w(ctx);
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Select Reader"));
+        QVERIFY(w.TDBGrid1->selectionModel()->selectedRows().isEmpty());
+        w.cmdSelReader1->click();
+        w.cmdSelReader0->click();
+        QCOMPARE(rig.op().texts(), (QStringList{"No reader selected!", "No reader selected!"}));
+        QCOMPARE(rig.op().last().icon, Icon::Warning);
+        QVERIFY(w.isVisible());
+        w.TDBGrid1->selectRow(0);
+        w.cmdSelReader0->click(); // index 0: chosen, not stored
+        QVERIFY(!w.isVisible());
+        QCOMPARE(ctx.CurrentReader.Address, qint16(3));
+        QCOMPARE(ctx.CurrentReader.ID, QStringLiteral("A"));
+        QCOMPARE(stored(), QStringLiteral("-2"));
+    }
+    {
+        frmSelReader w(ctx);
+        QCOMPARE(w.TDBGrid1->selectionModel()->selectedRows().value(0).row(), 0);
+        QSignalSpy status(&w, &frmSelReader::statusBarChanged);
+        w.TDBGrid1->selectRow(1);
+        w.cmdSelReader1->click(); // index 1: chosen and stored
+        QCOMPARE(ctx.CurrentReader.Address, qint16(5));
+        QCOMPARE(stored(), QStringLiteral("5"));
+        QCOMPARE(status.count(), 1);
+    }
+    PutSetting(ctx, setting::Reader, DefaultAddr, 9);
+    {
+        frmSelReader w(ctx);
+        // Two rows answer to 5: the first in table order is marked.
+        QCOMPARE(w.TDBGrid1->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(w.TDBGrid1->selectionModel()->selectedRows().first().row(), 1);
+        w.TDBGrid1->selectRow(2);
+        w.cmdSelReader1->click(); // same address as now: nothing changes, nothing stored
+        QCOMPARE(ctx.CurrentReader.ID, QStringLiteral("B"));
+        QCOMPARE(stored(), QStringLiteral("9"));
+    }
+    {
+        frmSelReader w(ctx);
+        w.show();
+        w.cmdClear->click();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(ctx.CurrentReader.Address, NoReaderChosen);
+        QCOMPARE(ctx.CurrentReader.ID, QString());
+        QCOMPARE(stored(), QStringLiteral("9"));
+    }
+}
+
+void TestConfigWindows::selectReaderModal()
+{
+    TestHome home;
+    home.put(setting::Communication, "Interface", "1");
+    QVERIFY(home.start());
+    addReader(*home.ctx, "Dock", 12);
+    bool changed = false;
+    QTimer::singleShot(0, [] {
+        auto* w = qobject_cast<frmSelReader*>(QApplication::activeModalWidget());
+        QVERIFY(w);
+        w->TDBGrid1->selectRow(0);
+        w->cmdSelReader0->click();
+    });
+    frmSelReader::selectModal(*home.ctx, nullptr, [&] { changed = true; });
+    QVERIFY(changed);
+    QCOMPARE(home.ctx->CurrentReader.Address, qint16(12));
+    QCOMPARE(home.ctx->CurrentReader.ID, QStringLiteral("Dock"));
+}
+
+void TestConfigWindows::selectTcpReader()
+{
+    SimRig rig(SimRig::Line::Tcp);
+    QVERIFY(rig.start());
+    AppContext& ctx = rig.ctx();
+    ctx.net->Disconnect();
+    QVERIFY(!ctx.NetConnected);
+    addNetReader(ctx, "Back-door", "10.0.0.9", "pw");
+    rig.op().clear();
+    const QString ip = QStringLiteral("127.0.0.1:%1").arg(rig.tcpPort());
+
+    frmSelTCPReader w(ctx);
+    w.show();
+    QCOMPARE(w.cboReaderLst->count(), 3);
+    QCOMPARE(w.cboReaderLst->itemText(0), QStringLiteral(" "));
+    QCOMPARE(w.cboReaderLst->currentIndex(), 1);
+    QCOMPARE(w.cboReaderLst->itemText(2), QStringLiteral("10.0.0.9-Back-door"));
+
+    w.cboReaderLst->setCurrentIndex(0);
+    w.cmdSave->click();
+    w.cmdConnect->click();
+    QCOMPARE(rig.op().texts(), (QStringList{"No reader selected!", "No reader selected!"}));
+    QCOMPARE(rig.op().last().icon, Icon::Warning);
+
+    // A name with "-" is still found by its address.
+    w.cboReaderLst->setCurrentIndex(2);
+    w.cmdSave->click();
+    QCOMPARE(ctx.CurrentNetReader.IPAddress, QStringLiteral("10.0.0.9"));
+    QCOMPARE(ctx.CurrentNetReader.Name, QStringLiteral("Back-door"));
+    QCOMPARE(ctx.SettingsDb.value(setting::Reader, "DefaultIAddr"), QStringLiteral("10.0.0.9"));
+    QVERIFY(w.isVisible());
+    {
+        frmSelTCPReader again(ctx);
+        QCOMPARE(again.cboReaderLst->currentIndex(), 2);
+    }
+
+    w.cmdClear->click();
+    QCOMPARE(w.cboReaderLst->currentIndex(), 0);
+    QCOMPARE(ctx.CurrentNetReader.IPAddress, QString());
+    QCOMPARE(ctx.CurrentNetReader.Name, QString());
+    QCOMPARE(ctx.CurrentNetReader.User, QStringLiteral("wlx"));
+    QCOMPARE(ctx.SettingsDb.value(setting::Reader, "DefaultIAddr"), QStringLiteral("10.0.0.9"));
+
+    // Connect: the window waits in its connecting state until the reader greets.
+    QSignalSpy statusText(&w, &frmSelTCPReader::statusTextChanged);
+    w.cboReaderLst->setCurrentIndex(1);
+    w.cmdConnect->click();
+    QCOMPARE(statusText.value(0).value(0).toString(), "Connecting to: " + ip);
+    QVERIFY(!w.cmdConnect->isEnabled());
+    QVERIFY(w.Timer1.isActive());
+    QVERIFY(pumpUntil([&] { return !w.isVisible(); }, 15000));
+    QVERIFY(ctx.NetConnected);
+    QCOMPARE(ctx.CurrentNetReader.IPAddress, ip);
+    QCOMPARE(ctx.SettingsDb.value(setting::Reader, "DefaultIAddr"), QStringLiteral("10.0.0.9"));
+}
+
+void TestConfigWindows::commTestWindow()
+{
+    SimRig rig(SimRig::Line::RS232);
+    QVERIFY(rig.start());
+    rig.sim().modifyReader(rig.readerName(), [](readersim::ReaderState& s) {
+        s.line = {4800, readersim::Parity::Odd, 7};
+    });
+    QVERIFY(rig.ctx().serial->isOpen());
+    {
+        frmCommTest w(rig.ctx());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Reader Settings"));
+        QVERIFY(!rig.ctx().serial->isOpen());
+        QCOMPARE(w.cboBaudRate->currentText(), QStringLiteral("High(4800,9600,19200)"));
+        QVERIFY(w.cboPort->currentText().startsWith("Com1"));
+        QVERIFY(!w.cboRangeFrom->isEnabled());
+        QVERIFY(!w.cmdCancel->isEnabled());
+        w.chkProtocolOn->setChecked(true);
+        QVERIFY(w.cboRangeTo->isEnabled());
+        w.chkProtocolOn->setChecked(false);
+        w.show();
+        int probes = 0;
+        w.detector().onProbe = [&](const QString&, int) {
+            ++probes;
+            QVERIFY(!w.cmdTest->isEnabled());
+            QVERIFY(w.cmdCancel->isEnabled());
+            QVERIFY(!rig.ctx().serial->isOpen());
+            QVERIFY(rig.op().busyNow);
+        };
+        w.cmdTest->click();
+        QCOMPARE(w.tag(), QStringLiteral("1,4800,o,7,1,-1"));
+        QCOMPARE(probes, 8);
+        QVERIFY(!w.isVisible());
+        QVERIFY(w.cmdTest->isEnabled());
+        QVERIFY(!w.cmdCancel->isEnabled());
+        QCOMPARE(rig.op().texts().size(), 1);
+        QVERIFY(rig.op().texts().first().startsWith("Port: Com1\r\nBaud rate: 4800"));
+        QVERIFY(!rig.ctx().serial->isOpen());
+    }
+    // Unloading opens the main port again.
+    QVERIFY(rig.ctx().serial->isOpen());
+}
+
+void TestConfigWindows::commTestCancel()
+{
+    SimRig rig(SimRig::Line::RS232);
+    QVERIFY(rig.start());
+    rig.sim().modifyReader(rig.readerName(), [](readersim::ReaderState& s) { s.faults.silent = true; });
+    rig.ctx().CommSettings.PollTimeOut = 20;
+    frmCommTest w(rig.ctx());
+    w.show();
+    int probes = 0;
+    w.detector().onProbe = [&](const QString&, int) {
+        if (++probes == 2)
+            w.cmdCancel->click();
+    };
+    w.cmdTest->click();
+    QCOMPARE(probes, 2);
+    QCOMPARE(w.tag(), QString());
+    QCOMPARE(rig.op().texts(), QStringList{DetectFailedText});
+    QVERIFY(w.isVisible());
+    QVERIFY(w.cmdTest->isEnabled());
+}
+
+void TestConfigWindows::readerSetupTestFillsCurrentFrame()
+{
+    SimRig rig(SimRig::Line::RS232);
+    QVERIFY(rig.start());
+    rig.ctx().CommSettings.Settings = QStringLiteral("19200,e,7,1");
+    rig.ctx().CurrentReader.Address = 5;
+    frmReaderSetup window(rig.ctx());
+    QCOMPARE(window.cboAddrGet->currentText(), QStringLiteral("005"));
+    QCOMPARE(window.cboBaudRateGet->currentText(), QStringLiteral("19200"));
+    QCOMPARE(window.cboDataBitsParityGet->currentIndex(), 1);
+    QCOMPARE(window.cbobaudrateSet->currentText(), QStringLiteral("9600"));
+    QCOMPARE(window.cboAddressSet->currentText(), QStringLiteral("None"));
+
+    DetectRequest plan; // what the window's defaults ask for
+    FramingGate gate(rig.sim(), rig.readerName(), plan);
+    window.onCommTest = [&](frmCommTest& test) {
+        test.detector().onProbe = gate.hook();
+        QTimer::singleShot(0, &test, [&test] { test.cmdTest->click(); });
+    };
+    window.cmdTest->click();
+    QCOMPARE(window.cboPortGet->currentIndex(), 0);
+    QCOMPARE(window.cboBaudRateGet->currentText(), QStringLiteral("9600"));
+    QCOMPARE(window.cboDataBitsParityGet->currentIndex(), 0);
+    QCOMPARE(window.cboAddrGet->currentText(), QStringLiteral("None"));
+    // The application's own settings are not touched.
+    QCOMPARE(rig.ctx().CommSettings.Settings, QStringLiteral("19200,e,7,1"));
+}
+
+void TestConfigWindows::readerSetupSet()
+{
+    SimRig rig(SimRig::Line::RS232);
+    QVERIFY(rig.start());
+    frmReaderSetup window(rig.ctx());
+    QCOMPARE(window.cboAddrGet->currentText(), QStringLiteral("None"));
+    window.cboAddressSet->setCurrentText("012");
+    window.cmdSet->click();
+    QCOMPARE(rig.op().texts(), QStringList{"Command Acknowledged!"});
+    const readersim::ReaderState state = rig.sim().readerState(rig.readerName());
+    QVERIFY(state.addressing);
+    QCOMPARE(state.address, 12);
+    QVERIFY(!rig.ctx().serial->isOpen());
+}
+
 QTEST_MAIN(TestConfigWindows)
 #include "tst_config_windows.moc"
