@@ -255,7 +255,7 @@ class TestSerialLine final : public QObject
         s.ackUnaddressed = ackUnaddressed;
         SerialHost host(sim.addSerialLine({QStringLiteral("l"), LineKind::RS232, {}, false, {s}}));
         QVERIFY(host.isOpen());
-        host.send(QByteArray("\0LGE05\r\0LGExx\rp\r", 17));
+        host.send(QByteArray("\0LGE05\r\0LGExx\rp\r", 16));
         QCOMPARE(host.readUntil([](const QByteArray& b) { return b.endsWith("0\r"); }), answer);
         QCOMPARE(sim.readerState(QStringLiteral("one")).options.value(QStringLiteral("led.goodRead.green")),
                  QStringLiteral("05"));
