@@ -9,6 +9,7 @@
 #include "link/SerialLink.h"
 #include "link/StatusBar.h"
 #include "link/frmWLXLogin.h"
+#include "ui/main/CenterForm.h"
 #include "ui/main/frmAbout.h"
 #include "ui/main/frmCommProp.h"
 #include "ui/main/frmHelp.h"
@@ -653,12 +654,10 @@ QMdiSubWindow* frmMDI::addChild(QWidget* window)
         sub->setFixedSize(sub->size());
     else
         sub->resize(sub->size().expandedTo(wanted));
-    const QSize area = m_mdi->viewport()->size();
-    const QPoint preferred =
-        window->property("mdiTop").isValid()
-            ? QPoint((area.width() - sub->width()) / 2, window->property("mdiTop").toInt())
-            : QPoint((area.width() - sub->width()) / 2, (area.height() - sub->height()) / 2);
-    sub->move(QPoint(qMax(0, preferred.x()), qMax(0, preferred.y())));
+    CenterForm(window);
+    // Some windows keep their top edge at a fixed offset.
+    if (const QVariant top = window->property("mdiTop"); top.isValid())
+        sub->move(sub->x(), top.toInt());
     sub->show();
     m_mdi->setActiveSubWindow(sub);
     return sub;

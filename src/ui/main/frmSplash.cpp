@@ -1,6 +1,7 @@
 #include "ui/main/frmSplash.h"
 
 #include "core/AppContext.h"
+#include "ui/main/CenterForm.h"
 #include "ui/main/frmAbout.h"
 
 #include <QGuiApplication>
@@ -50,10 +51,7 @@ frmSplash::frmSplash(AppContext& ctx, QWidget* mainWindow)
     layout->addLayout(texts);
 
     adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
-    }
+    CenterForm(this);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
