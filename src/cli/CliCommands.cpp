@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "cli/PollCommands.h"
 #include "cli/TerminalOperator.h"
 #include "core/AppContext.h"
 #include "core/Settings.h"
@@ -191,6 +192,11 @@ int totals(CliRun& run)
 {
     switch (run.ctx.AppSettings.ReaderMode) {
     case ModeDC:
+        if (run.ctx.CommSettings.Interface == TcpIp) {
+            // The data-collector counters are read on the serial line only.
+            run.err << "Data-collector totals are read over a serial line.\n";
+            return exitcode::Failed;
+        }
         return runOutcome(run, [&] { return ShowTraxTotals(run.ctx); });
     case ModeSTA:
     case ModeSA:
@@ -351,6 +357,18 @@ const QList<CliCommand>& cliCommands()
          0,
          0,
          maintenance(GetNetworkSettings)},
+        {QStringLiteral("poll"), QStringLiteral("[--all] [--purge] [--for SECONDS]"),
+         QStringLiteral("poll the current reader (--all: every reader) into the day's poll file; --purge "
+                        "erases what was polled (asks; --yes confirms); listening modes run until "
+                        "SIGINT/SIGTERM or --for"),
+         CliNeeds::Line, 0, 4, runPollCommand},
+        {QStringLiteral("purge"),
+         {},
+         QStringLiteral("erase the reader's records without polling them (asks; --yes confirms)"),
+         CliNeeds::Line,
+         0,
+         0,
+         runPurgeCommand},
         {QStringLiteral("help"), {}, QStringLiteral("show this list"), CliNeeds::Folder, 0, -1, help},
     };
     return table;

@@ -1,0 +1,166 @@
+#include "cli/PollCommands.h"
+
+#include "cli/CliCommands.h"
+#include "cli/TerminalOperator.h"
+#include "core/AppContext.h"
+#include "link/TextSink.h"
+#include "polling/PollEngine.h"
+
+#include <QDir>
+#include <QTimer>
+#include <csignal>
+
+namespace tikora {
+
+namespace {
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void onStopSignal(int)
+{
+    g_stopSignal = 1;
+}
+
+// The window's text boxes on the terminal: through the same stream as the
+// operator's boxes, so the order on the terminal is the order of events.
+class StreamSink final : public TextSink
+{
+  public:
+    explicit StreamSink(QTextStream& out) : m_out(out) {}
+    QString text() const override { return {}; }
+    qsizetype length() const override { return 0; }
+    void append(const QString& text) override
+    {
+        QString t = text;
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        t.remove(QChar(0));
+        m_out << t;
+        m_out.flush();
+        m_written = m_written || !t.isEmpty();
+    }
+    void removeFirst(qsizetype) override {}
+    void clear() override {}
+    bool written() const { return m_written; }
+
+  private:
+    QTextStream& m_out;
+    bool m_written = false;
+};
+
+class ProgressLine final : public PollProgress
+{
+  public:
+    explicit ProgressLine(QTextStream& out) : m_out(out) {}
+    void showProgress(const QString& label) override
+    {
+        m_out << label.trimmed() << '\n';
+        m_out.flush();
+    }
+    void recordsArrived(int) override {}
+    void hideProgress() override {}
+
+  private:
+    QTextStream& m_out;
+};
+
+// Sets StopRequested on SIGINT/SIGTERM and when `seconds` have passed.
+class StopWatch final
+{
+  public:
+    StopWatch(AppContext& ctx, int seconds) : m_ctx(ctx)
+    {
+        g_stopSignal = 0;
+        m_previousInt = std::signal(SIGINT, onStopSignal);
+        m_previousTerm = std::signal(SIGTERM, onStopSignal);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            if (g_stopSignal)
+                m_ctx.StopRequested = true;
+        });
+        m_poll.start(100);
+        if (seconds > 0) {
+            m_limit.setSingleShot(true);
+            QObject::connect(&m_limit, &QTimer::timeout, [this] { m_ctx.StopRequested = true; });
+            m_limit.start(seconds * 1000);
+        }
+    }
+    ~StopWatch()
+    {
+        std::signal(SIGINT, m_previousInt);
+        std::signal(SIGTERM, m_previousTerm);
+    }
+
+  private:
+    AppContext& m_ctx;
+    QTimer m_poll;
+    QTimer m_limit;
+    void (*m_previousInt)(int) = nullptr;
+    void (*m_previousTerm)(int) = nullptr;
+};
+
+} // namespace
+
+int runPollCommand(CliRun& run)
+{
+    bool all = false;
+    bool purge = false;
+    int seconds = 0;
+    QStringList args = run.args;
+    while (!args.isEmpty()) {
+        const QString word = args.takeFirst();
+        if (word == QLatin1String("--all")) {
+            all = true;
+        } else if (word == QLatin1String("--purge")) {
+            purge = true;
+        } else if (word == QLatin1String("--for") && !args.isEmpty()) {
+            bool ok = false;
+            seconds = args.takeFirst().toInt(&ok);
+            if (!ok || seconds <= 0) {
+                run.err << "--for takes a number of seconds above 0.\n";
+                return exitcode::Usage;
+            }
+        } else {
+            run.err << "Usage: tikora-cli poll [--all] [--purge] [--for SECONDS]\n";
+            return exitcode::Usage;
+        }
+    }
+    StreamSink term(run.out);
+    StreamSink response(run.out);
+    ProgressLine progress(run.out);
+    PollEngine engine(run.ctx, term, response, &progress);
+    engine.allReaders = all;
+    if (purge && !engine.purgeAvailable()) {
+        run.err << "Readers in mode J and SA send their records by themselves: there is nothing to purge.\n";
+        return exitcode::Usage;
+    }
+    const int errorsBefore = run.op.errorsShown();
+    {
+        StopWatch stop(run.ctx, seconds);
+        if (purge)
+            engine.PollAndPurge();
+        else
+            engine.Poll();
+    }
+    if (!engine.PollFilePath.isEmpty())
+        run.out << "Poll file: " << QDir::toNativeSeparators(engine.PollFilePath) << '\n';
+    run.out << "Records written: " << engine.recordsWritten() << '\n';
+    run.out.flush();
+    return run.op.errorsShown() > errorsBefore || engine.PollFilePath.isEmpty() ? exitcode::Failed
+                                                                                : exitcode::Ok;
+}
+
+int runPurgeCommand(CliRun& run)
+{
+    StreamSink term(run.out);
+    StreamSink response(run.out);
+    PollEngine engine(run.ctx, term, response);
+    if (!engine.purgeAvailable()) {
+        run.err << "Readers in mode J and SA keep no records to purge.\n";
+        return exitcode::Usage;
+    }
+    const int errorsBefore = run.op.errorsShown();
+    engine.Purge();
+    return run.op.errorsShown() > errorsBefore || response.written() ? exitcode::Failed : exitcode::Ok;
+}
+
+} // namespace tikora

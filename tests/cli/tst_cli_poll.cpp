@@ -1,0 +1,131 @@
+// tikora-cli poll and purge as real processes against simulated readers.
+#include "SimRig.h"
+#include "polling/PollFile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace tikora;
+using namespace tikora::test;
+using readersim::ReaderMode;
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run finish(QProcess& process)
+{
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    Run run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+Run cli(const SimRig& rig, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(TIKORA_CLI), QStringList{"--home", rig.home.path()} + arguments);
+    process.closeWriteChannel();
+    return finish(process);
+}
+
+QString todaysPollFile(const SimRig& rig)
+{
+    return rig.home.path() + "/Data/" + pollFileName(QDate::currentDate());
+}
+
+} // namespace
+
+class TestCliPoll : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void pollAllThenPurge()
+    {
+        SimRig rig(SimRig::Line::RS485, ReaderMode::STA, {1, 2});
+        QVERIFY(rig.prepare(1));
+        {
+            SettingsStore store;
+            QVERIFY(!store.open(rig.home.databasePath()));
+            QSqlQuery q(store.db());
+            QVERIFY(q.exec("INSERT INTO Reader (ID, Address) VALUES ('A', 1), ('B', 2)"));
+        }
+        QVERIFY(rig.sim().generateRecords(SimRig::readerName(1), 3));
+        QVERIFY(rig.sim().generateRecords(SimRig::readerName(2), 2));
+
+        Run run = cli(rig, {"poll", "--all"});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.contains("Polling reader at address 002..."));
+        QVERIFY(run.out.contains("Poll file: " + QDir::toNativeSeparators(todaysPollFile(rig))));
+        QVERIFY(run.out.contains("Records written: 5"));
+        QCOMPARE(rig.sim().recordsLeft(SimRig::readerName(1)), 3);
+
+        // Without --yes the warning is answered No: nothing is polled or erased.
+        run = cli(rig, {"poll", "--all", "--purge"});
+        QVERIFY(run.out.contains("WARNING: This command will poll the data and then erase it"));
+        QCOMPARE(rig.sim().recordsLeft(SimRig::readerName(1)), 3);
+
+        run = cli(rig, {"--yes", "poll", "--all", "--purge"});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(rig.sim().recordsLeft(SimRig::readerName(1)), 0);
+        QCOMPARE(rig.sim().recordsLeft(SimRig::readerName(2)), 0);
+        QFile file(todaysPollFile(rig));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count("\r\n"), 10); // both polls, appended
+
+        QVERIFY(rig.sim().generateRecords(SimRig::readerName(1), 2));
+        run = cli(rig, {"--yes", "purge"});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(rig.sim().recordsLeft(SimRig::readerName(1)), 0);
+    }
+
+    // A listening poll runs until told to stop: by --for, or by SIGTERM.
+    void listeningPollStops()
+    {
+        SimRig rig(SimRig::Line::RS232, ReaderMode::SA);
+        QVERIFY(rig.prepare(-1));
+        QVERIFY(rig.sim().generateRecords(SimRig::readerName(), 2));
+        Run run = cli(rig, {"poll", "--for", "2"});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out.count(
+                     QRegularExpression("^[A-Z],\\d\\d/\\d\\d/\\d\\d,", QRegularExpression::MultilineOption)),
+                 2);
+
+        QProcess process;
+        process.start(QStringLiteral(TIKORA_CLI), {"--home", rig.home.path(), "poll"});
+        QVERIFY(process.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::Running; }, 5000));
+        QTest::qWait(1500);
+        process.terminate(); // SIGTERM
+        run = finish(process);
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.contains("Poll file: "));
+    }
+
+    void usage()
+    {
+        SimRig rig(SimRig::Line::RS232, ReaderMode::SA);
+        QVERIFY(rig.prepare(-1));
+        QCOMPARE(cli(rig, {"poll", "--for", "x"}).status, 2);
+        QCOMPARE(cli(rig, {"poll", "--purge"}).status, 2); // SA readers keep nothing to purge
+        QCOMPARE(cli(rig, {"poll", "--sideways"}).status, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliPoll)
+#include "tst_cli_poll.moc"
