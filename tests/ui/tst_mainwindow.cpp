@@ -291,6 +291,28 @@ class TestMainWindow : public QObject
                  f->window->ruleEnabled(key) && f->window->hasCommand(target));
     }
 
+    // A window of another library plugs into its item; the toolbar follows.
+    void commandPlugsIn()
+    {
+        MainFixture f;
+        frmMDI& w = *f.window;
+        QVERIFY(!w.item("mnuTerminalDataPoll")->isEnabled());
+        QVERIFY(!w.toolButton("Poll")->isEnabled());
+        int runs = 0;
+        w.setCommand(QStringLiteral("mnuTerminalDataPoll"), [&runs] { ++runs; });
+        QVERIFY(w.item("mnuTerminalDataPoll")->isEnabled());
+        QVERIFY(w.toolButton("Poll")->isEnabled());
+        w.item("mnuTerminalDataPoll")->trigger();
+        w.toolbarClicked(QStringLiteral("Poll"));
+        QCOMPARE(runs, 2);
+        // The rules still decide: Select Reader stays disabled on RS232.
+        w.setCommand(QStringLiteral("mnuCommSelReader"), [&runs] { ++runs; });
+        QVERIFY(!w.item("mnuCommSelReader")->isEnabled());
+        QVERIFY(!w.toolButton("Select")->isEnabled());
+        w.setCommand(QStringLiteral("mnuTerminalDataPoll"), {});
+        QVERIFY(!w.item("mnuTerminalDataPoll")->isEnabled());
+    }
+
     void toolbarHelpOpensSearchAndExitCloses()
     {
         MainFixture f;

@@ -201,6 +201,24 @@ class TestStartup : public QObject
         QVERIFY(!CompanionDb(ctx).isValid());
     }
 
+    void askPasswordIsModal()
+    {
+        MainFixture f;
+        AppContext& ctx = f.ctx();
+        ctx.DatabaseSettings.DataFile = makeCompanionFile(f.home.path());
+        bool modal = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* logon = qobject_cast<frmLogon*>(QApplication::activeModalWidget());
+            QVERIFY(logon);
+            modal = true;
+            QTest::keyClicks(logon->txtPassword, QStringLiteral("pw"));
+            QTest::mouseClick(logon->cmdOK, Qt::LeftButton);
+        });
+        QVERIFY(frmLogon::askPassword(ctx));
+        QVERIFY(modal);
+        QCOMPARE(ctx.CompanionPassword, QStringLiteral("pw"));
+    }
+
     void logonCancelChangesNothing_data()
     {
         QTest::addColumn<bool>("openBefore");

@@ -133,6 +133,18 @@ void GuiOperator::beep()
     QApplication::beep();
 }
 
+void GuiOperator::selectReader()
+{
+    if (selectReaderWindow)
+        selectReaderWindow();
+}
+
+void GuiOperator::selectNetReader()
+{
+    if (selectNetReaderWindow)
+        selectNetReaderWindow();
+}
+
 void GuiOperator::setBusy(bool busy)
 {
     if (busy == m_busy)

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 namespace tikora {
 
@@ -23,6 +24,12 @@ class GuiOperator final : public Operator
     QString chooseFile(const FileRequest& request) override;
     void beep() override;
     void setBusy(bool busy) override;
+    // The reader selection windows live in the reader directory's library:
+    // the program plugs them in here.
+    void selectReader() override;
+    void selectNetReader() override;
+    std::function<void()> selectReaderWindow;
+    std::function<void()> selectNetReaderWindow;
 
   private:
     QWidget* parentWindow() const;

@@ -54,6 +54,13 @@ frmLogon::frmLogon(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ct
 
 frmLogon::~frmLogon() = default;
 
+bool frmLogon::askPassword(AppContext& ctx, QWidget* parent)
+{
+    frmLogon logon(ctx, parent);
+    logon.exec();
+    return ctx.CompanionOpen;
+}
+
 bool frmLogon::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == txtPassword && event->type() == QEvent::FocusIn) {

@@ -18,6 +18,10 @@ class frmLogon final : public QDialog
     explicit frmLogon(AppContext& ctx, QWidget* parent = nullptr);
     ~frmLogon() override;
 
+    // Shows the window modally; returns CompanionOpen afterwards (the step of
+    // OpenCompanionDatabase when the password was refused).
+    static bool askPassword(AppContext& ctx, QWidget* parent = nullptr);
+
     QLineEdit* txtPassword = nullptr;
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;

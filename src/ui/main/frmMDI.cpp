@@ -444,6 +444,16 @@ void frmMDI::runCommand(const QString& name)
         command();
 }
 
+void frmMDI::setCommand(const QString& name, std::function<void()> command)
+{
+    Q_ASSERT(m_items.contains(name));
+    if (command)
+        m_commands.insert(name, std::move(command));
+    else
+        m_commands.remove(name);
+    refreshAllEnabled();
+}
+
 QString frmMDI::toolbarTarget(const QString& key) const
 {
     static const QHash<QString, QString> targets = {

@@ -52,6 +52,9 @@ class frmMDI final : public QMainWindow
     bool hasCommand(const QString& name) const;
     // Runs the command of a menu item, as choosing it does.
     void runCommand(const QString& name);
+    // Gives a menu item its command (a window of another library plugs in
+    // here); the item and the toolbar buttons that stand for it follow.
+    void setCommand(const QString& name, std::function<void()> command);
     // The menu item a toolbar key acts as, now.
     QString toolbarTarget(const QString& key) const;
     // A click on a toolbar button.
