@@ -517,12 +517,30 @@ class TestSerialLine final : public QObject
         QCOMPARE(host.exchangeFramed(2, "l"), framed("I2603020730052000"));
     }
 
-    // The simulator on its own thread answers a test thread that blocks in plain POSIX reads.
+    // The simulator on its own thread answers a test thread that blocks in plain POSIX reads: run by
+    // SimulatorThread, or created here and moved to a thread.
+    void ownThreadAnswersABlockingHost_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("SimulatorThread") << false;
+        QTest::newRow("moveToThread") << true;
+    }
+
     void ownThreadAnswersABlockingHost()
     {
+        QFETCH(bool, moved);
         SimulatorThread thread;
-        thread.start();
-        Simulator* sim = thread.simulator();
+        QThread plain;
+        Simulator* sim = nullptr;
+        if (moved) {
+            sim = new Simulator;
+            sim->moveToThread(&plain);
+            connect(&plain, &QThread::finished, sim, &QObject::deleteLater);
+            plain.start();
+        } else {
+            thread.start();
+            sim = thread.simulator();
+        }
         ReaderState s = sta(QStringLiteral("t1"), 4);
         const QString path = sim->addSerialLine({QStringLiteral("bus"), LineKind::RS485, {}, false, {s}});
         QVERIFY(!path.isEmpty());
@@ -544,6 +562,8 @@ class TestSerialLine final : public QObject
         QCOMPARE(sim->commandTexts(QStringLiteral("t1")), QList<QByteArray>{"t"});
         QCOMPARE(sim->bytesReceived(QStringLiteral("bus")), request);
         thread.stop();
+        plain.quit();
+        plain.wait();
     }
 };
 

@@ -14,7 +14,7 @@ class NetworkSession final : public QObject
   public:
     NetworkSession(NetworkReader* owner, QTcpSocket* socket)
         : QObject(owner), m_owner(owner), m_socket(socket),
-          m_out([this](const QByteArray& bytes) { write(bytes); }, this)
+          m_out([this](const QByteArray& bytes) { write(bytes); }, this), m_idle(this)
     {
         m_socket->setParent(this);
         m_idle.setSingleShot(true);
@@ -134,7 +134,8 @@ class NetworkSession final : public QObject
 };
 
 NetworkReader::NetworkReader(const QString& name, Reader* reader, QRecursiveMutex* mutex, QObject* parent)
-    : QObject(parent), m_name(name), m_reader(reader), m_mutex(mutex), m_server(new QTcpServer(this))
+    : QObject(parent), m_name(name), m_reader(reader), m_mutex(mutex), m_server(new QTcpServer(this)),
+      m_pushTimer(this)
 {
     m_clock.start();
     connect(m_server, &QTcpServer::newConnection, this, &NetworkReader::onNewConnection);

@@ -4,7 +4,7 @@
 
 namespace readersim {
 
-OutputQueue::OutputQueue(Sink sink, QObject* parent) : QObject(parent), m_sink(std::move(sink))
+OutputQueue::OutputQueue(Sink sink, QObject* parent) : QObject(parent), m_sink(std::move(sink)), m_timer(this)
 {
     m_clock.start();
     m_timer.setSingleShot(true);

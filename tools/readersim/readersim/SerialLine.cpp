@@ -49,8 +49,8 @@ speed_t speedOf(int baud)
 } // namespace
 
 SerialLine::SerialLine(const QString& name, LineKind kind, QRecursiveMutex* mutex, QObject* parent)
-    : QObject(parent), m_name(name), m_kind(kind), m_mutex(mutex),
-      m_out([this](const QByteArray& bytes) { emitBytes(bytes); }, this)
+    : QObject(parent), m_name(name), m_kind(kind), m_mutex(mutex), m_presenceTimer(this), m_pushTimer(this),
+      m_paceTimer(this), m_out([this](const QByteArray& bytes) { emitBytes(bytes); }, this)
 {
     m_clock.start();
     // The program's opening and closing of the slave side shows only as a hang-up on the master

@@ -22,7 +22,8 @@ class SerialLine;
 // thread (the test pumps events while the program under test waits), or on a thread of its own
 // through SimulatorThread. Every public function may be called from any thread: the inspection
 // functions copy under a lock; the ones that open or close lines and ports run on the simulator's
-// thread and block until done.
+// thread and block until done. A simulator moved to a thread with moveToThread() works too; delete it
+// on that thread (connect QThread::finished to deleteLater).
 class Simulator final : public QObject
 {
     Q_OBJECT
