@@ -65,14 +65,14 @@ class NetworkSession final : public QObject
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             return;
         m_socket->write(bytes);
-        m_owner->m_sent.append(bytes);
+        appendTraffic(m_owner->m_sent, bytes);
     }
 
     void onReadyRead()
     {
         QMutexLocker lock(m_owner->m_mutex);
         const QByteArray data = m_socket->readAll();
-        m_owner->m_received.append(data);
+        appendTraffic(m_owner->m_received, data);
         restartIdle();
         for (const char c : data) {
             if (c == '\r') {

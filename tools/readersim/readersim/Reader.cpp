@@ -224,6 +224,9 @@ Reply Reader::execute(const Command& command)
     m_awaitingAck = reply.awaitAck;
     m_commands.append(
         {command.text, command.serialProgramming, command.channel, command.address, reply.payload()});
+    // A demo left running for days must not grow without end; tests never come near this.
+    if (m_commands.size() > 400000)
+        m_commands.remove(0, 200000);
     return reply;
 }
 

@@ -259,7 +259,7 @@ void SerialLine::onReadable()
 
 void SerialLine::handleBytes(const QByteArray& bytes)
 {
-    m_received.append(bytes);
+    appendTraffic(m_received, bytes);
     for (const char c : bytes) {
         if (m_master < 0)
             return;
@@ -458,7 +458,7 @@ void SerialLine::flushWrite()
     while (!m_writeBuffer.isEmpty() && m_master >= 0) {
         const ssize_t n = ::write(m_master, m_writeBuffer.constData(), size_t(m_writeBuffer.size()));
         if (n > 0) {
-            m_sent.append(m_writeBuffer.left(qsizetype(n)));
+            appendTraffic(m_sent, m_writeBuffer.left(qsizetype(n)));
             m_writeBuffer.remove(0, qsizetype(n));
             continue;
         }

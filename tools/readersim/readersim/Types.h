@@ -131,6 +131,15 @@ struct CommandRecord
     QByteArray answer;
 };
 
+// Keeps a traffic log bounded for long runs: past 64 MiB the older half goes.
+inline void appendTraffic(QByteArray& log, const QByteArray& bytes)
+{
+    log.append(bytes);
+    constexpr qsizetype limit = qsizetype(64) << 20;
+    if (log.size() > limit)
+        log.remove(0, log.size() - limit / 2);
+}
+
 QString modeName(ReaderMode mode);
 QString typeName(ReaderType type);
 bool parseMode(const QString& text, ReaderMode* mode);
