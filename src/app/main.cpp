@@ -31,5 +31,7 @@ int main(int argc, char* argv[])
     if (!window)
         return 1;
     op.setParentWindow(window.get());
+    op.selectReaderWindow = [w = window.get()] { w->selectReaderModal(); };
+    op.selectNetReaderWindow = [w = window.get()] { w->selectNetReaderModal(); };
     return QApplication::exec();
 }

@@ -1,6 +1,11 @@
 // The main window: menu rules, toolbar routing, child windows, help, web
 // items, About, Import Database and the exit duties.
 #include "UiFixture.h"
+#include "config/frmCommTest.h"
+#include "config/frmInternetReader.h"
+#include "config/frmReaderSetup.h"
+#include "config/frmSelReader.h"
+#include "config/frmSelTCPReader.h"
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
 #include "link/LineLock.h"
@@ -311,6 +316,36 @@ class TestMainWindow : public QObject
         QVERIFY(!w.toolButton("Select")->isEnabled());
         w.setCommand(QStringLiteral("mnuTerminalDataPoll"), {});
         QVERIFY(!w.item("mnuTerminalDataPoll")->isEnabled());
+    }
+
+    // The reader directory's windows open from their items and buttons, and
+    // an open one is brought forward rather than opened twice.
+    void directoryWindowsOpen()
+    {
+        std::unique_ptr<MainFixture> f(settingsFixture(0, 2, RS485));
+        frmMDI& w = *f->window;
+        w.show();
+        w.toolbarClicked(QStringLiteral("CommParm"));
+        QVERIFY(qobject_cast<frmReaderSetup*>(w.mdiArea()->activeSubWindow()->widget()));
+        w.toolbarClicked(QStringLiteral("Select"));
+        w.toolbarClicked(QStringLiteral("Select"));
+        QCOMPARE(w.findChildren<frmSelReader*>().size(), 1);
+        QVERIFY(w.findChild<frmSelReader*>()->isVisible());
+        w.toolbarClicked(QStringLiteral("Test"));
+        QCOMPARE(w.findChildren<frmCommTest*>().size(), 1);
+        QVERIFY(w.findChild<frmCommTest*>()->isVisible());
+        w.findChild<frmCommTest*>()->close();
+        w.findChild<frmSelReader*>()->close();
+
+        std::unique_ptr<MainFixture> t(settingsFixture(1, 2, TcpIp));
+        t->window->show();
+        t->window->item("mnuTCPIPConnect")->trigger();
+        QVERIFY(t->window->findChild<frmSelTCPReader*>());
+        QVERIFY(t->window->findChild<frmSelTCPReader*>()->isVisible());
+        t->window->findChild<frmSelTCPReader*>()->close();
+        t->window->item("mnuTCPIPReaderSettings")->trigger();
+        QVERIFY(qobject_cast<frmInternetReader*>(t->window->mdiArea()->activeSubWindow()->widget()));
+        QVERIFY(f->home.op.transcript.isEmpty());
     }
 
     void toolbarHelpOpensSearchAndExitCloses()

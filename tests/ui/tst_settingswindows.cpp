@@ -96,12 +96,15 @@ class TestSettingsWindows : public QObject
         QCOMPARE(f.ctx().CommSettings.MachineSpeed, speedIndex + 1);
     }
 
-    void commPropOutOfRangeSpeedIsKept()
+    // Stored values the window cannot show as they are survive a Save that
+    // does not touch them.
+    void commPropOutOfRangeValuesAreKept()
     {
-        MainFixture f({{"Communication", "MachineSpeed", "80"}});
+        MainFixture f({{"Communication", "MachineSpeed", "80"}, {"Communication", "PollDelay", "-5"}});
         QCOMPARE(f.ctx().CommSettings.MachineSpeed, 80);
         frmCommProp w(f.ctx());
         QCOMPARE(w.cboMachineSpeed->currentText(), QStringLiteral("80"));
+        QCOMPARE(w.mskPollingDelay->text(), QStringLiteral("00000"));
         const QStringList before = registryRows(f.ctx());
         QTest::mouseClick(w.cmdSave, Qt::LeftButton);
         QCOMPARE(registryRows(f.ctx()), before);
@@ -109,6 +112,10 @@ class TestSettingsWindows : public QObject
         QTest::mouseClick(w.cmdSave, Qt::LeftButton);
         QVERIFY(registryRows(f.ctx()).contains(QStringLiteral("Communication/MachineSpeed=12")));
         QCOMPARE(f.ctx().CommSettings.MachineSpeed, 12);
+        QCOMPARE(f.ctx().CommSettings.PollDelay, -5);
+        w.mskPollingDelay->setText(QStringLiteral("00020"));
+        QTest::mouseClick(w.cmdSave, Qt::LeftButton);
+        QCOMPARE(f.ctx().CommSettings.PollDelay, 20);
     }
 
     void readerSettingsAvailability()

@@ -108,7 +108,8 @@ void frmCommProp::saveBox(QLineEdit* box, const QString& field, const QString& w
     digits.remove(QLatin1Char('_'));
     digits.remove(QLatin1Char(' '));
     const int value = digits.isEmpty() ? 0 : digits.toInt();
-    if (value == current)
+    // A negative stored value shows as 00000: left as it is, it stays.
+    if (value == current || (current < 0 && box->text() == QLatin1String("00000")))
         return;
     if (value > MaxSetting) {
         m_ctx.op.inform(QStringLiteral("The %1 can be at most %2 ms.").arg(what).arg(MaxSetting),

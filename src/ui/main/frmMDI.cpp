@@ -1,5 +1,10 @@
 #include "ui/main/frmMDI.h"
 
+#include "config/frmCommTest.h"
+#include "config/frmInternetReader.h"
+#include "config/frmReaderSetup.h"
+#include "config/frmSelReader.h"
+#include "config/frmSelTCPReader.h"
 #include "core/AppContext.h"
 #include "core/CompanionDatabase.h"
 #include "core/Settings.h"
@@ -120,13 +125,10 @@ frmMDI::frmMDI(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ct
     m_serial->setObjectName(QStringLiteral("MSComm1"));
     m_net = new NetLink(m_ctx, this);
     m_net->setObjectName(QStringLiteral("Winsock1"));
-    const auto setStatus = [this](const QString& text) {
-        statusPanel(QStringLiteral("Status"))->setText(text);
-    };
-    connect(m_serial, &SerialLink::portStateChanged, this, [this] { UpdateStatusBar(); });
-    connect(m_serial, &SerialLink::lineStatusChanged, this, setStatus);
+    connect(m_serial, &SerialLink::portStateChanged, this, &frmMDI::UpdateStatusBar);
+    connect(m_serial, &SerialLink::lineStatusChanged, this, &frmMDI::setStatusText);
     connect(m_net, &NetLink::connectedChanged, this, &frmMDI::netConnectedChanged);
-    connect(m_net, &NetLink::statusTextChanged, this, setStatus);
+    connect(m_net, &NetLink::statusTextChanged, this, &frmMDI::setStatusText);
     connect(m_net, &NetLink::loginWindowRequested, this, &frmMDI::openWLXLogin);
 
     registerCommands();
@@ -327,14 +329,33 @@ void frmMDI::registerCommands()
          }},
         {n("mnuAppExit"), [this] { close(); }},
 
-        {n("mnuCommReaderSettings"), {}}, // frmReaderSetup
-        {n("mnuCommSelReader"), {}},      // frmSelReader
+        {n("mnuCommReaderSettings"),
+         [this] {
+             auto* window = openChild<frmReaderSetup>();
+             connect(window, &frmReaderSetup::statusBarChanged, this, &frmMDI::UpdateStatusBar,
+                     Qt::UniqueConnection);
+         }},
+        {n("mnuCommSelReader"),
+         [this] {
+             bringForwardOr<frmSelReader>([this] {
+                 connect(frmSelReader::open(m_ctx, this), &frmSelReader::statusBarChanged, this,
+                         &frmMDI::UpdateStatusBar);
+             });
+         }},
         {n("mnuCommProp"), [this] { openChild<frmCommProp>(); }},
-        {n("mnuCommTest"), {}}, // frmCommTest
+        {n("mnuCommTest"),
+         [this] { bringForwardOr<frmCommTest>([this] { frmCommTest::open(m_ctx, this); }); }},
 
-        {n("mnuTCPIPReaderSettings"), {}}, // frmInternetReader
+        {n("mnuTCPIPReaderSettings"), [this] { openChild<frmInternetReader>(); }},
         {n("mnuTCPPollDelay"), [this] { openChild<frmCommProp>(); }},
-        {n("mnuTCPIPConnect"), {}}, // frmSelTCPReader
+        {n("mnuTCPIPConnect"),
+         [this] {
+             bringForwardOr<frmSelTCPReader>([this] {
+                 auto* window = frmSelTCPReader::open(m_ctx, this);
+                 connect(window, &frmSelTCPReader::statusBarChanged, this, &frmMDI::UpdateStatusBar);
+                 connect(window, &frmSelTCPReader::statusTextChanged, this, &frmMDI::setStatusText);
+             });
+         }},
         {n("mnuTCPIPDisconnect"), [this] { m_net->Disconnect(); }},
         {n("mnuTCPIPSetLogin"), {}},           // frmTCPSetPassword
         {n("mnuTCPIPSetTimeout"), {}},         // frmWLXSetInactivityTimeout
@@ -598,6 +619,22 @@ void frmMDI::UpdateStatusBar()
     m_panels.value(n("Status"))->setText(texts.status);
     if (texts.image != StatusBarTexts::PortImage::Unchanged)
         showPortImage(texts.image == StatusBarTexts::PortImage::Connected);
+}
+
+void frmMDI::setStatusText(const QString& text)
+{
+    statusPanel(QStringLiteral("Status"))->setText(text);
+}
+
+void frmMDI::selectReaderModal()
+{
+    frmSelReader::selectModal(m_ctx, this, [this] { UpdateStatusBar(); });
+}
+
+void frmMDI::selectNetReaderModal()
+{
+    frmSelTCPReader::selectModal(
+        m_ctx, this, [this] { UpdateStatusBar(); }, [this](const QString& text) { setStatusText(text); });
 }
 
 void frmMDI::showPortImage(bool connected)

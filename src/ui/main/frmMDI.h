@@ -63,6 +63,11 @@ class frmMDI final : public QMainWindow
     // Opens a child window inside the frame, or brings forward the one open.
     template <class W, class... Args> W* openChild(Args&&... args);
 
+    // The reader selection windows, modal (the operator's selectReader and
+    // selectNetReader in the program).
+    void selectReaderModal();
+    void selectNetReaderModal();
+
     // The help window, on its contents or its keyword search.
     frmHelp* showHelp(bool search);
     // Data > Open/Close Log File and the caption, by whether the log is open.
@@ -90,6 +95,10 @@ class frmMDI final : public QMainWindow
     void closeLogFile();
     void openWLXLogin();
     void afterReaderSettingsSaved();
+    void setStatusText(const QString& text);
+    // Brings forward the open window of type W that belongs to this window,
+    // or opens one with `open`.
+    template <class W, class Open> void bringForwardOr(Open open);
     void openWebPage(const QString& field, const QString& fallback);
     void showAbout();
 
@@ -116,6 +125,19 @@ class frmMDI final : public QMainWindow
     QHash<QString, std::function<void()>> m_commands;
     bool m_exitDutiesDone = false;
 };
+
+template <class W, class Open> void frmMDI::bringForwardOr(Open open)
+{
+    const auto windows = findChildren<W*>();
+    for (W* window : windows) {
+        if (window->isVisible()) {
+            window->raise();
+            window->activateWindow();
+            return;
+        }
+    }
+    open();
+}
 
 template <class W, class... Args> W* frmMDI::openChild(Args&&... args)
 {
