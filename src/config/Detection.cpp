@@ -250,6 +250,7 @@ SetLineOutcome SetReaderLine(AppContext& ctx, const SetLineRequest& request)
     }
 
     ReaderLine line(ctx);
+    line.setPauseOnReceive(true);
     QString error;
     if (!line.open(request.port, request.currentBaud.trimmed() + QLatin1Char(',') + tail, &error)) {
         ctx.op.inform(QStringLiteral("Unable to open the communication port."), Icon::Information);

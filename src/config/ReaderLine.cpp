@@ -13,6 +13,13 @@ ReaderLine::ReaderLine(AppContext& ctx, QObject* parent) : QObject(parent), m_ct
 {
     m_port.setObjectName(QStringLiteral("MSComm1"));
     connect(&m_port, &QSerialPort::errorOccurred, this, &ReaderLine::onError);
+    connect(&m_port, &QSerialPort::readyRead, this, [this] {
+        if (!m_pauseOnReceive || m_pausing)
+            return;
+        m_pausing = true;
+        pause(m_ctx.CommSettings.MachineSpeed * 10);
+        m_pausing = false;
+    });
 }
 
 ReaderLine::~ReaderLine()

@@ -42,6 +42,10 @@ class ReaderLine final : public QObject
     // Drops whatever is waiting in the input buffer (a late answer to an
     // earlier probe must not be taken for the answer to the next one).
     void clearInput();
+    // Pauses MachineSpeed x 10 ms at every arrival of input while a wait runs,
+    // so that an answer arriving in pieces is read whole (the line-change
+    // commands of the setup window).
+    void setPauseOnReceive(bool on) { m_pauseOnReceive = on; }
 
     static constexpr int ReceiveAttempts = 6;
 
@@ -53,6 +57,8 @@ class ReaderLine final : public QObject
     QString m_settings;
     QString m_lostWhy;
     bool m_closePending = false;
+    bool m_pauseOnReceive = false;
+    bool m_pausing = false;
 };
 
 } // namespace tikora
