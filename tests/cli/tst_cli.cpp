@@ -343,6 +343,16 @@ class TestCli : public QObject
         QVERIFY2(run.out.endsWith(expected), qPrintable(run.out));
     }
 
+    void traxTotalsNeedASerialLine()
+    {
+        SimRig rig(SimRig::Line::Tcp, ReaderMode::DC);
+        QVERIFY(rig.prepare());
+        const Run run = cli(rig, {QStringLiteral("totals")});
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.err.contains(QLatin1String("serial line")));
+        QCOMPARE(commandsReceived(rig), QByteArray());
+    }
+
     void recordSize()
     {
         SimRig rig(SimRig::Line::RS232, ReaderMode::DC);
