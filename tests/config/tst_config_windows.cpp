@@ -503,6 +503,18 @@ void TestConfigWindows::commTestCancel()
     QCOMPARE(rig.op().texts(), QStringList{DetectFailedText});
     QVERIFY(w.isVisible());
     QVERIFY(w.cmdTest->isEnabled());
+
+    // Closing the window during a search ends it after the running probe.
+    rig.op().clear();
+    probes = 0;
+    w.detector().onProbe = [&](const QString&, int) {
+        if (++probes == 1)
+            w.close();
+    };
+    w.cmdTest->click();
+    QCOMPARE(probes, 1);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(rig.op().texts(), QStringList{DetectFailedText});
 }
 
 void TestConfigWindows::readerSetupTestFillsCurrentFrame()

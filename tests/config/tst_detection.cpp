@@ -57,6 +57,7 @@ class TestDetection final : public QObject
     void setAddressFromNone();
     void setBaudAndAddressTogether();
     void setUnchangedSendsNothing();
+    void setOnPortThatDoesNotOpen();
     void setLineArguments();
 };
 
@@ -317,6 +318,22 @@ void TestDetection::setUnchangedSendsNothing()
     QVERIFY(!rig.ctx().serial->isOpen());
     QCOMPARE(rig.received(), QByteArray());
     QVERIFY(rig.op().texts().isEmpty());
+}
+
+void TestDetection::setOnPortThatDoesNotOpen()
+{
+    SimRig rig(SimRig::Line::RS232);
+    QVERIFY(rig.start());
+    PutSetting(rig.ctx(), setting::Communication, setting::portDeviceField(3),
+               QStringLiteral("/nonexistent/tty"));
+    SetLineRequest request;
+    request.port = 3;
+    request.newAddress = 4;
+    const SetLineOutcome out = SetReaderLine(rig.ctx(), request);
+    QVERIFY(!out.opened);
+    QVERIFY(out.commands.isEmpty());
+    QCOMPARE(rig.op().texts(), QStringList{QStringLiteral("Unable to open the communication port.")});
+    QCOMPARE(rig.op().last().icon, Icon::Information);
 }
 
 void TestDetection::setLineArguments()
