@@ -36,6 +36,12 @@ void refresh(QComboBox* combo, AppContext& ctx)
     }
 }
 
+void addDevice(QComboBox* combo, const QString& device, const QString& description)
+{
+    combo->addItem(QStringLiteral("%1 - %2").arg(device, description));
+    combo->setItemData(combo->count() - 1, device, DeviceRole);
+}
+
 void fill(QComboBox* combo, AppContext& ctx, bool spaced)
 {
     combo->clear();
@@ -49,8 +55,7 @@ void fill(QComboBox* combo, AppContext& ctx, bool spaced)
     for (const QSerialPortInfo& info : ports) {
         const QString device = info.systemLocation();
         const QString description = info.description().isEmpty() ? info.portName() : info.description();
-        combo->addItem(QStringLiteral("%1 - %2").arg(device, description));
-        combo->setItemData(combo->count() - 1, device, DeviceRole);
+        addDevice(combo, device, description);
     }
     // The port number selected last, to which a found device is assigned.
     combo->setProperty("lastPortIndex", 0);

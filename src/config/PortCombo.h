@@ -18,6 +18,9 @@ namespace portcombo {
 
 // `spaced`: "Com 1" (directory windows) or "Com1" (detection window).
 void fill(QComboBox* combo, AppContext& ctx, bool spaced);
+// Adds a device entry after the numbered ones (fill adds those the system
+// reports).
+void addDevice(QComboBox* combo, const QString& device, const QString& description);
 // The plain label of a port number as the list names it ("Com 1").
 QString label(int port, bool spaced);
 // The selected port number (index + 1), 0 when none is.

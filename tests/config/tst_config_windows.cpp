@@ -2,6 +2,7 @@
 // simulated readers and a real settings database.
 #include "FramingGate.h"
 #include "SimRig.h"
+#include "config/PortCombo.h"
 #include "config/ReaderGrid.h"
 #include "config/frmCommTest.h"
 #include "config/frmInternetReader.h"
@@ -307,6 +308,17 @@ void TestConfigWindows::applicationTabSave()
     QCOMPARE(home.ctx->SettingsDb.value(setting::Communication, "Settings"), QStringLiteral("4800,o,7,1"));
     QCOMPARE(home.ctx->SettingsDb.value(setting::Reader, "DefaultReader"), QStringLiteral("Gate"));
     QCOMPARE(status.count(), 1);
+
+    // A device the system reports becomes the device of the number selected.
+    portcombo::addDevice(window.cboPort, "/dev/ttyUSB7", "USB serial adapter");
+    window.cboPort->setCurrentIndex(4);
+    window.cboPort->setCurrentIndex(window.cboPort->count() - 1);
+    QCOMPARE(window.cboPort->currentIndex(), 4);
+    QCOMPARE(portcombo::selectedPort(window.cboPort), 5);
+    QCOMPARE(home.ctx->SettingsDb.value(setting::Communication, "PortDevice5"),
+             QStringLiteral("/dev/ttyUSB7"));
+    QCOMPARE(window.cboPort->currentText(), QStringLiteral("Com 5  (/dev/ttyUSB7)"));
+    QCOMPARE(portDevice(*home.ctx, 5), QStringLiteral("/dev/ttyUSB7"));
 }
 
 void TestConfigWindows::selectReaderStoresOrNot()
