@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "cli/ConfigCommands.h"
 #include "cli/PollCommands.h"
 #include "cli/TerminalOperator.h"
 #include "core/AppContext.h"
@@ -369,6 +370,13 @@ const QList<CliCommand>& cliCommands()
          0,
          0,
          runPurgeCommand},
+        {QStringLiteral("detect"), QStringLiteral("[--port N] [--low] [--address FROM-TO]"),
+         QStringLiteral("find the line settings (and address) a reader answers to; prints the result "
+                        "such as 1,9600,n,8,1,-1"),
+         CliNeeds::Settings, 0, 5, runDetectCommand},
+        {QStringLiteral("set-line"), QStringLiteral("--baud B --data-parity n8|e7|o7 --new-address A|none"),
+         QStringLiteral("change the reader's line settings and address, from the current settings"),
+         CliNeeds::Settings, 6, 6, runSetLineCommand},
         {QStringLiteral("help"), {}, QStringLiteral("show this list"), CliNeeds::Folder, 0, -1, help},
     };
     return table;

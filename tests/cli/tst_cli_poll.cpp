@@ -1,4 +1,4 @@
-// tikora-cli poll and purge as real processes against simulated readers.
+// tikora-cli poll, purge, detect and set-line as real processes against simulated readers.
 #include "SimRig.h"
 #include "polling/PollFile.h"
 
@@ -115,6 +115,29 @@ class TestCliPoll : public QObject
         run = finish(process);
         QCOMPARE(run.status, 0);
         QVERIFY(run.out.contains("Poll file: "));
+    }
+
+    // detect and set-line drive the detection and Set of the setup window.
+    void detectAndSetLine()
+    {
+        SimRig rig(SimRig::Line::RS232, ReaderMode::STA);
+        QVERIFY(rig.prepare(-1));
+        QVERIFY(rig.sim().modifyReader(SimRig::readerName(), [](readersim::ReaderState& r) {
+            r.line = {19200, readersim::Parity::Even, 7};
+        }));
+        Run run = cli(rig, {"detect"});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.endsWith("1,19200,e,7,1,-1\n"), qPrintable(run.out));
+
+        // From the stored 9600 to the reader's own speed, then the change.
+        run = cli(rig, {"settings", "set", "Communication", "Settings", "19200,e,7,1"});
+        QCOMPARE(run.status, 0);
+        run = cli(rig, {"set-line", "--baud", "4800", "--data-parity", "e7", "--new-address", "none"});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.contains("Sent: IB"));
+        QCOMPARE(rig.sim().readerState(SimRig::readerName()).line.baud, 4800);
+        QCOMPARE(cli(rig, {"set-line", "--baud", "4800"}).status, 2);
+        QCOMPARE(cli(rig, {"detect", "--address", "5-200"}).status, 2);
     }
 
     void usage()
