@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
 #include "link/LineLock.h"
+#include "readersim/SimulatorThread.h"
 #include "ui/main/frmAbout.h"
 #include "ui/main/frmCommProp.h"
 #include "ui/main/frmHelp.h"
@@ -346,6 +347,31 @@ class TestMainWindow : public QObject
         t->window->item("mnuTCPIPReaderSettings")->trigger();
         QVERIFY(qobject_cast<frmInternetReader*>(t->window->mdiArea()->activeSubWindow()->widget()));
         QVERIFY(f->home.op.transcript.isEmpty());
+    }
+
+    // A one-shot reader command from its menu, on a real line.
+    void readerCommandFromTheMenu()
+    {
+        MainFixture f;
+        readersim::SimulatorThread sim;
+        sim.start();
+        readersim::LineConfig line;
+        line.name = QStringLiteral("line");
+        readersim::ReaderState reader;
+        reader.name = QStringLiteral("front");
+        reader.version = QStringLiteral("KVT 9.87");
+        reader.clockRunning = false;
+        line.readers = {reader};
+        QString error;
+        const QString device = sim.simulator()->addSerialLine(line, &error);
+        QVERIFY2(!device.isEmpty(), qPrintable(error));
+        QVERIFY(PutSetting(f.ctx(), setting::Communication, setting::portDeviceField(2), device));
+        f.ctx().CommSettings.MachineSpeed = 0;
+        QVERIFY(f.window->item("mnuCmdGetReaderVer")->isEnabled());
+        f.window->item("mnuCmdGetReaderVer")->trigger();
+        QCOMPARE(f.home.op.transcript.size(), 1);
+        QVERIFY2(f.home.op.last().text.contains(QStringLiteral("9.87")), qPrintable(f.home.op.last().text));
+        QCOMPARE(f.window->statusPanel("Port")->text(), QStringLiteral("Port: 2 - OPEN "));
     }
 
     void toolbarHelpOpensSearchAndExitCloses()

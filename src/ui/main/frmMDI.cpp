@@ -14,6 +14,7 @@
 #include "link/SerialLink.h"
 #include "link/StatusBar.h"
 #include "link/frmWLXLogin.h"
+#include "protocol/Maintenance.h"
 #include "ui/main/CenterForm.h"
 #include "ui/main/frmAbout.h"
 #include "ui/main/frmCommProp.h"
@@ -357,35 +358,35 @@ void frmMDI::registerCommands()
              });
          }},
         {n("mnuTCPIPDisconnect"), [this] { m_net->Disconnect(); }},
-        {n("mnuTCPIPSetLogin"), {}},           // frmTCPSetPassword
-        {n("mnuTCPIPSetTimeout"), {}},         // frmWLXSetInactivityTimeout
-        {n("mnuTCPIPSetIPAddr"), {}},          // frmTcpIPSettings
-        {n("mnuTCPIPGetNetworkSettings"), {}}, // network settings query
+        {n("mnuTCPIPSetLogin"), {}},   // frmTCPSetPassword
+        {n("mnuTCPIPSetTimeout"), {}}, // frmWLXSetInactivityTimeout
+        {n("mnuTCPIPSetIPAddr"), {}},  // frmTcpIPSettings
+        {n("mnuTCPIPGetNetworkSettings"), [this] { runReaderCommand(GetNetworkSettings); }},
 
         {n("mnuTerminalDataPoll"), {}},          // frmPoll
         {n("mnuTerminalDataTikoraNotepad"), {}}, // frmEditor
         {n("mnuTerminalDataOpenLogFile"), [this] { openLogFile(); }},
         {n("mnuTerminalDataCloseLogFile"), [this] { closeLogFile(); }},
 
-        {n("mnuCmdSetTime"), {}},      // frmSetTime
-        {n("mnuCmdStpLeds"), {}},      // frmJProp, tab 0
-        {n("mnuCmdStpRelay"), {}},     // frmJProp, tab 2
-        {n("mnuCmdStpSpeaker"), {}},   // frmJProp, tab 1
-        {n("mnuCmdStpDisplay"), {}},   // frmJProp, tab 3
-        {n("mnuCmdGetStatus"), {}},    // network status query
-        {n("mnuCmdGetReaderVer"), {}}, // GetReaderVersion
-        {n("mnuCmdResetReader"), {}},  // ResetReader
-        {n("mnuCmdSendCmd"), {}},      // frmSendCmd
+        {n("mnuCmdSetTime"), {}},    // frmSetTime
+        {n("mnuCmdStpLeds"), {}},    // frmJProp, tab 0
+        {n("mnuCmdStpRelay"), {}},   // frmJProp, tab 2
+        {n("mnuCmdStpSpeaker"), {}}, // frmJProp, tab 1
+        {n("mnuCmdStpDisplay"), {}}, // frmJProp, tab 3
+        {n("mnuCmdGetStatus"), [this] { runReaderCommand(GetNetworkStatus); }},
+        {n("mnuCmdGetReaderVer"), [this] { runReaderCommand(GetReaderVersion); }},
+        {n("mnuCmdResetReader"), [this] { runReaderCommand(ResetReader); }},
+        {n("mnuCmdSendCmd"), {}}, // frmSendCmd
 
         {n("mnuCmdDCPassword"), {}}, // frmDCSetPassword
-        {n("mnuDCGetTotalRec"), {}}, // ShowTraxTotals
-        {n("mnuDCSetRecSize"), {}},  // SetTraxRecordSize
+        {n("mnuDCGetTotalRec"), [this] { runReaderCommand(ShowTraxTotals); }},
+        {n("mnuDCSetRecSize"), [this] { runReaderCommand(SetTraxRecordSize); }},
 
-        {n("mnUSTAProgramReader"), {}},     // frmSTAProgram
-        {n("mnuCmdAddID"), {}},             // AddCardData
-        {n("mnuCmdRemoveID"), {}},          // RemoveCardData
+        {n("mnUSTAProgramReader"), {}}, // frmSTAProgram
+        {n("mnuCmdAddID"), [this] { runReaderCommand(AddCardData); }},
+        {n("mnuCmdRemoveID"), [this] { runReaderCommand(RemoveCardData); }},
         {n("mnuReaderDataAccessCtrl"), {}}, // frmAccessCtrl
-        {n("mnuSTAGetTotalRec"), {}},       // ShowAccessTotals
+        {n("mnuSTAGetTotalRec"), [this] { runReaderCommand(ShowAccessTotals); }},
 
         {n("mnuUtilImportDb"), [this] { importDatabase(); }},
 
@@ -619,6 +620,13 @@ void frmMDI::UpdateStatusBar()
     m_panels.value(n("Status"))->setText(texts.status);
     if (texts.image != StatusBarTexts::PortImage::Unchanged)
         showPortImage(texts.image == StatusBarTexts::PortImage::Connected);
+}
+
+void frmMDI::runReaderCommand(Outcome (*command)(AppContext&))
+{
+    command(m_ctx);
+    // The command may have opened the port or connected.
+    UpdateStatusBar();
 }
 
 void frmMDI::setStatusText(const QString& text)

@@ -13,6 +13,7 @@ class QToolBar;
 namespace tikora {
 
 class AppContext;
+enum class Outcome;
 class NetLink;
 class SerialLink;
 class frmHelp;
@@ -96,6 +97,8 @@ class frmMDI final : public QMainWindow
     void openWLXLogin();
     void afterReaderSettingsSaved();
     void setStatusText(const QString& text);
+    // A one-shot reader command of the Commands, DC, STA/SA or TCP/IP menu.
+    void runReaderCommand(Outcome (*command)(AppContext&));
     // Brings forward the open window of type W that belongs to this window,
     // or opens one with `open`.
     template <class W, class Open> void bringForwardOr(Open open);
