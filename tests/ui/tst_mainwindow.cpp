@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
 #include "link/LineLock.h"
+#include "polling/frmPoll.h"
 #include "readersim/SimulatorThread.h"
 #include "ui/main/frmAbout.h"
 #include "ui/main/frmCommProp.h"
@@ -302,21 +303,21 @@ class TestMainWindow : public QObject
     {
         MainFixture f;
         frmMDI& w = *f.window;
-        QVERIFY(!w.item("mnuTerminalDataPoll")->isEnabled());
-        QVERIFY(!w.toolButton("Poll")->isEnabled());
+        QVERIFY(!w.item("mnuCmdSendCmd")->isEnabled());
+        QVERIFY(!w.toolButton("Command")->isEnabled());
         int runs = 0;
-        w.setCommand(QStringLiteral("mnuTerminalDataPoll"), [&runs] { ++runs; });
-        QVERIFY(w.item("mnuTerminalDataPoll")->isEnabled());
-        QVERIFY(w.toolButton("Poll")->isEnabled());
-        w.item("mnuTerminalDataPoll")->trigger();
-        w.toolbarClicked(QStringLiteral("Poll"));
+        w.setCommand(QStringLiteral("mnuCmdSendCmd"), [&runs] { ++runs; });
+        QVERIFY(w.item("mnuCmdSendCmd")->isEnabled());
+        QVERIFY(w.toolButton("Command")->isEnabled());
+        w.item("mnuCmdSendCmd")->trigger();
+        w.toolbarClicked(QStringLiteral("Command"));
         QCOMPARE(runs, 2);
         // The rules still decide: Select Reader stays disabled on RS232.
         w.setCommand(QStringLiteral("mnuCommSelReader"), [&runs] { ++runs; });
         QVERIFY(!w.item("mnuCommSelReader")->isEnabled());
         QVERIFY(!w.toolButton("Select")->isEnabled());
-        w.setCommand(QStringLiteral("mnuTerminalDataPoll"), {});
-        QVERIFY(!w.item("mnuTerminalDataPoll")->isEnabled());
+        w.setCommand(QStringLiteral("mnuCmdSendCmd"), {});
+        QVERIFY(!w.item("mnuCmdSendCmd")->isEnabled());
     }
 
     // The reader directory's windows open from their items and buttons, and
@@ -337,6 +338,9 @@ class TestMainWindow : public QObject
         QVERIFY(w.findChild<frmCommTest*>()->isVisible());
         w.findChild<frmCommTest*>()->close();
         w.findChild<frmSelReader*>()->close();
+        w.toolbarClicked(QStringLiteral("Poll"));
+        QVERIFY(qobject_cast<frmPoll*>(w.mdiArea()->activeSubWindow()->widget()));
+        QCOMPARE(w.mdiArea()->activeSubWindow()->pos(), QPoint(0, 0));
 
         std::unique_ptr<MainFixture> t(settingsFixture(1, 2, TcpIp));
         t->window->show();

@@ -14,6 +14,7 @@
 #include "link/SerialLink.h"
 #include "link/StatusBar.h"
 #include "link/frmWLXLogin.h"
+#include "polling/frmPoll.h"
 #include "protocol/Maintenance.h"
 #include "ui/main/CenterForm.h"
 #include "ui/main/frmAbout.h"
@@ -363,7 +364,14 @@ void frmMDI::registerCommands()
         {n("mnuTCPIPSetIPAddr"), {}},  // frmTcpIPSettings
         {n("mnuTCPIPGetNetworkSettings"), [this] { runReaderCommand(GetNetworkSettings); }},
 
-        {n("mnuTerminalDataPoll"), {}},          // frmPoll
+        {n("mnuTerminalDataPoll"),
+         [this] {
+             const bool open = findChild<frmPoll*>() != nullptr;
+             auto* window = openChild<frmPoll>();
+             // The poll window opens at the top left of the frame.
+             if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()); sub && !open)
+                 sub->move(0, 0);
+         }},
         {n("mnuTerminalDataTikoraNotepad"), {}}, // frmEditor
         {n("mnuTerminalDataOpenLogFile"), [this] { openLogFile(); }},
         {n("mnuTerminalDataCloseLogFile"), [this] { closeLogFile(); }},
