@@ -10,6 +10,7 @@
 #include "core/SettingsStore.h"
 #include "link/LineLock.h"
 #include "polling/frmPoll.h"
+#include "protocol/frmSendCmd.h"
 #include "readersim/SimulatorThread.h"
 #include "ui/main/frmAbout.h"
 #include "ui/main/frmCommProp.h"
@@ -303,21 +304,60 @@ class TestMainWindow : public QObject
     {
         MainFixture f;
         frmMDI& w = *f.window;
-        QVERIFY(!w.item("mnuCmdSendCmd")->isEnabled());
-        QVERIFY(!w.toolButton("Command")->isEnabled());
+        QVERIFY(!w.item("mnuReaderDataAccessCtrl")->isEnabled());
+        QVERIFY(!w.toolButton("Download")->isEnabled());
         int runs = 0;
-        w.setCommand(QStringLiteral("mnuCmdSendCmd"), [&runs] { ++runs; });
-        QVERIFY(w.item("mnuCmdSendCmd")->isEnabled());
-        QVERIFY(w.toolButton("Command")->isEnabled());
-        w.item("mnuCmdSendCmd")->trigger();
-        w.toolbarClicked(QStringLiteral("Command"));
+        w.setCommand(QStringLiteral("mnuReaderDataAccessCtrl"), [&runs] { ++runs; });
+        QVERIFY(w.item("mnuReaderDataAccessCtrl")->isEnabled());
+        QVERIFY(w.toolButton("Download")->isEnabled());
+        w.item("mnuReaderDataAccessCtrl")->trigger();
+        w.toolbarClicked(QStringLiteral("Download"));
         QCOMPARE(runs, 2);
         // The rules still decide: Select Reader stays disabled on RS232.
         w.setCommand(QStringLiteral("mnuCommSelReader"), [&runs] { ++runs; });
         QVERIFY(!w.item("mnuCommSelReader")->isEnabled());
         QVERIFY(!w.toolButton("Select")->isEnabled());
-        w.setCommand(QStringLiteral("mnuCmdSendCmd"), {});
-        QVERIFY(!w.item("mnuCmdSendCmd")->isEnabled());
+        w.setCommand(QStringLiteral("mnuReaderDataAccessCtrl"), {});
+        QVERIFY(!w.item("mnuReaderDataAccessCtrl")->isEnabled());
+    }
+
+    // Send Command opens once, from its item and from the toolbar.
+    void sendCommandOpens()
+    {
+        MainFixture f;
+        frmMDI& w = *f.window;
+        w.show();
+        QVERIFY(w.toolButton("Command")->isEnabled());
+        w.toolbarClicked(QStringLiteral("Command"));
+        w.item("mnuCmdSendCmd")->trigger();
+        QCOMPARE(w.findChildren<frmSendCmd*>().size(), 1);
+    }
+
+    // While an exchange holds the line the status bar says so; a log that a
+    // failed write closed is shown closed as soon as the Data menu opens.
+    void lineBusyAndLogState()
+    {
+        MainFixture f;
+        frmMDI& w = *f.window;
+        auto* busy = w.findChild<QLabel*>(QStringLiteral("lblLineBusy"));
+        QVERIFY(busy);
+        {
+            LineLock lock(f.ctx());
+            QVERIFY(lock);
+            QVERIFY(!busy->isHidden());
+        }
+        QVERIFY(busy->isHidden());
+
+        const QString log = f.home.path() + QStringLiteral("/comms.log");
+        f.home.op.answerFile(log);
+        w.item("mnuTerminalDataOpenLogFile")->trigger();
+        QVERIFY(f.ctx().LogFile);
+        QVERIFY(w.windowTitle().endsWith(log));
+        f.ctx().LogFile.reset(); // as WriteFileLine does when the operator cancels
+        emit w.menu("mnuTerminalData")->aboutToShow();
+        QCOMPARE(w.windowTitle(), f.ctx().ApplicationTitle);
+        QVERIFY(w.item("mnuTerminalDataOpenLogFile")->isEnabled());
+        QVERIFY(!w.item("mnuTerminalDataCloseLogFile")->isEnabled());
     }
 
     // The reader directory's windows open from their items and buttons, and

@@ -16,6 +16,7 @@
 #include "link/frmWLXLogin.h"
 #include "polling/frmPoll.h"
 #include "protocol/Maintenance.h"
+#include "protocol/frmSendCmd.h"
 #include "ui/main/CenterForm.h"
 #include "ui/main/frmAbout.h"
 #include "ui/main/frmCommProp.h"
@@ -132,6 +133,12 @@ frmMDI::frmMDI(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ct
     connect(m_net, &NetLink::connectedChanged, this, &frmMDI::netConnectedChanged);
     connect(m_net, &NetLink::statusTextChanged, this, &frmMDI::setStatusText);
     connect(m_net, &NetLink::loginWindowRequested, this, &frmMDI::openWLXLogin);
+    // One indicator for both links: a command started now would be refused.
+    connect(m_serial, &SerialLink::busyChanged, this, &frmMDI::showLineBusy);
+    connect(m_net, &NetLink::busyChanged, this, &frmMDI::showLineBusy);
+    // A failed write to the communications log closes it without a menu
+    // command: bring the items and the caption in line when the menu opens.
+    connect(m_menus.value(n("mnuTerminalData")), &QMenu::aboutToShow, this, &frmMDI::syncLogState);
 
     registerCommands();
     setWindowTitle(initialCaption());
@@ -315,6 +322,24 @@ void frmMDI::buildStatusBar()
         bar->addWidget(panel, 1);
         m_panels.insert(n(row.key), panel);
     }
+    m_lineBusy = new QLabel(n("Line busy"), bar);
+    m_lineBusy->setObjectName(n("lblLineBusy"));
+    m_lineBusy->setToolTip(n("An exchange with a reader is running"));
+    m_lineBusy->hide();
+    bar->addPermanentWidget(m_lineBusy);
+}
+
+void frmMDI::showLineBusy()
+{
+    m_lineBusy->setVisible(LineBusy(m_ctx));
+}
+
+void frmMDI::syncLogState()
+{
+    if (!m_ctx.LogFile && ruleEnabled(n("mnuTerminalDataCloseLogFile"))) {
+        setWindowTitle(LogCaption(m_ctx));
+        syncLogFileItems();
+    }
 }
 
 void frmMDI::registerCommands()
@@ -384,7 +409,16 @@ void frmMDI::registerCommands()
         {n("mnuCmdGetStatus"), [this] { runReaderCommand(GetNetworkStatus); }},
         {n("mnuCmdGetReaderVer"), [this] { runReaderCommand(GetReaderVersion); }},
         {n("mnuCmdResetReader"), [this] { runReaderCommand(ResetReader); }},
-        {n("mnuCmdSendCmd"), {}}, // frmSendCmd
+        {n("mnuCmdSendCmd"),
+         [this] {
+             const bool open = findChild<frmSendCmd*>() != nullptr;
+             auto* window = openChild<frmSendCmd>();
+             if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()); sub && !open) {
+                 sub->setWindowFlags(frmSendCmd::subWindowFlags());
+                 sub->move(frmSendCmd::initialPosition());
+                 sub->show();
+             }
+         }},
 
         {n("mnuCmdDCPassword"), {}}, // frmDCSetPassword
         {n("mnuDCGetTotalRec"), [this] { runReaderCommand(ShowTraxTotals); }},
@@ -472,6 +506,7 @@ void frmMDI::runCommand(const QString& name)
 {
     if (const auto command = m_commands.value(name))
         command();
+    syncLogState();
 }
 
 void frmMDI::setCommand(const QString& name, std::function<void()> command)

@@ -73,6 +73,9 @@ class frmMDI final : public QMainWindow
     frmHelp* showHelp(bool search);
     // Data > Open/Close Log File and the caption, by whether the log is open.
     void syncLogFileItems();
+    // The log items and caption after the log closed on a failed write.
+    void syncLogState();
+    void showLineBusy();
     // Utilities > Import Database.
     void importDatabase();
 
@@ -124,7 +127,8 @@ class frmMDI final : public QMainWindow
     QHash<QString, QMenu*> m_menus;         // menus and submenus by name
     QHash<QString, QAction*> m_toolButtons; // by key
     QHash<QString, QLabel*> m_panels;       // by key
-    QHash<QString, bool> m_rules;           // rule state; absent = allowed
+    QLabel* m_lineBusy = nullptr;
+    QHash<QString, bool> m_rules; // rule state; absent = allowed
     QHash<QString, std::function<void()>> m_commands;
     bool m_exitDutiesDone = false;
 };
