@@ -1,0 +1,110 @@
+// The poll window offscreen: which buttons each mode offers, a poll run from
+// the button with the Cancel window, and closing during a poll.
+#include "SimRig.h"
+#include "polling/frmPoll.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace tikora;
+using namespace tikora::test;
+using readersim::ReaderMode;
+
+class TestPollWindow : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void buttonsFollowModeAndInterface_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("purge");
+        QTest::addColumn<bool>("all");
+        QTest::newRow("STA RS485") << int(SimRig::Line::RS485) << int(ReaderMode::STA) << true << true;
+        QTest::newRow("DC RS232") << int(SimRig::Line::RS232) << int(ReaderMode::DC) << true << true;
+        QTest::newRow("J RS232") << int(SimRig::Line::RS232) << int(ReaderMode::J) << false << true;
+        QTest::newRow("SA TCP/IP") << int(SimRig::Line::Tcp) << int(ReaderMode::SA) << false << false;
+    }
+
+    void buttonsFollowModeAndInterface()
+    {
+        QFETCH(int, line);
+        QFETCH(int, mode);
+        QFETCH(bool, purge);
+        QFETCH(bool, all);
+        SimRig rig{SimRig::Line(line), ReaderMode(mode)};
+        QVERIFY(rig.start(1));
+        frmPoll window(rig.ctx());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Poll and Purge Data"));
+        QVERIFY(window.optSelReader->isChecked());
+        QCOMPARE(window.cmdPollandPurge->isEnabled(), purge);
+        QCOMPARE(window.cmdPurge->isEnabled(), purge);
+        QCOMPARE(window.optAllReaders->isEnabled(), all);
+        QCOMPARE(window.cmdPollandPurge->text(), QStringLiteral("Poll && Purge Data"));
+    }
+
+    void pollFromTheButton()
+    {
+        SimRig rig(SimRig::Line::RS232, ReaderMode::STA);
+        QVERIFY(rig.start());
+        QVERIFY(rig.sim().generateRecords(SimRig::readerName(), 5));
+        frmPoll window(rig.ctx());
+        window.show();
+        bool cancelShown = false;
+        QString label;
+        QString count;
+        // The Cancel window is up while the poll runs.
+        QObject::connect(
+            &rig.sim(), &readersim::Simulator::commandHandled, &window,
+            [&] {
+                cancelShown = cancelShown || window.cancelWindow().isVisible();
+                label = window.cancelWindow().Label1->text();
+                count = window.cancelWindow().lblRecords->text();
+            },
+            Qt::QueuedConnection);
+        QTest::mouseClick(window.cmdPoll, Qt::LeftButton);
+        QVERIFY(cancelShown);
+        QVERIFY(label.startsWith(QStringLiteral("Polling data into file - ")));
+        QVERIFY(count.startsWith(QStringLiteral("Records received: ")));
+        QVERIFY(!window.cancelWindow().isVisible());
+        QCOMPARE(window.txtTerm->toPlainText().count('\n'), 6); // five records and END
+        QVERIFY(window.cmdPoll->isEnabled());
+    }
+
+    // Closing the window during a poll stops it; the window closes after.
+    void closeDuringPoll()
+    {
+        SimRig rig(SimRig::Line::RS232, ReaderMode::SA);
+        QVERIFY(rig.start());
+        frmPoll window(rig.ctx());
+        window.show();
+        QTimer::singleShot(300, &window, [&] {
+            QVERIFY(!window.close()); // refused while the poll runs...
+            QVERIFY(window.isVisible());
+        });
+        QTest::mouseClick(window.cmdPoll, Qt::LeftButton);
+        QVERIFY(!window.isVisible()); // ...and done once it returned
+        QVERIFY(rig.ctx().StopRequested);
+    }
+
+    void stopButton()
+    {
+        SimRig rig(SimRig::Line::RS232, ReaderMode::J);
+        QVERIFY(rig.start());
+        frmPoll window(rig.ctx());
+        window.show();
+        QTimer::singleShot(400, &window,
+                           [&] { QTest::mouseClick(window.cancelWindow().cmdStopPolling, Qt::LeftButton); });
+        QTest::mouseClick(window.cmdPoll, Qt::LeftButton);
+        QVERIFY(window.txtResponse->toPlainText().contains(QStringLiteral("Polling reader at address")));
+        QVERIFY(!window.cancelWindow().isVisible());
+    }
+};
+
+QTEST_MAIN(TestPollWindow)
+#include "tst_pollwindow.moc"
