@@ -197,6 +197,27 @@ QString RequestCounters(AppContext& ctx)
     return answer;
 }
 
+namespace {
+
+// The counters as one report box; malformed counters as an error; a short
+// answer shows nothing.
+Outcome showTotals(AppContext& ctx, const TotalsReport& report)
+{
+    switch (report.kind) {
+    case TotalsReport::Report:
+        ctx.op.inform(report.text);
+        return Outcome::Done;
+    case TotalsReport::Invalid:
+        ctx.op.showError(QString(), report.text);
+        return Outcome::Failed;
+    case TotalsReport::Nothing:
+        break;
+    }
+    return Outcome::Failed;
+}
+
+} // namespace
+
 Outcome ShowTraxTotals(AppContext& ctx)
 {
     LineLock lock(ctx);
@@ -211,18 +232,7 @@ Outcome ShowTraxTotals(AppContext& ctx)
         ctx.op.inform(QStringLiteral("Reader is not responding!"));
         return Outcome::Failed;
     }
-    const TotalsReport report = traxTotals(counters);
-    switch (report.kind) {
-    case TotalsReport::Report:
-        ctx.op.inform(report.text);
-        return Outcome::Done;
-    case TotalsReport::Invalid:
-        ctx.op.showError(QString(), report.text);
-        return Outcome::Failed;
-    case TotalsReport::Nothing:
-        break;
-    }
-    return Outcome::Failed;
+    return showTotals(ctx, traxTotals(counters));
 }
 
 Outcome ShowAccessTotals(AppContext& ctx)
@@ -247,18 +257,7 @@ Outcome ShowAccessTotals(AppContext& ctx)
         ctx.op.inform(ReaderDidNotRespond);
         return Outcome::Failed;
     }
-    const TotalsReport report = accessTotals(counters, ctx.CommSettings.Interface);
-    switch (report.kind) {
-    case TotalsReport::Report:
-        ctx.op.inform(report.text);
-        return Outcome::Done;
-    case TotalsReport::Invalid:
-        ctx.op.showError(QString(), report.text);
-        return Outcome::Failed;
-    case TotalsReport::Nothing:
-        break;
-    }
-    return Outcome::Failed;
+    return showTotals(ctx, accessTotals(counters, ctx.CommSettings.Interface));
 }
 
 Outcome SetTraxRecordSize(AppContext& ctx)
