@@ -485,6 +485,10 @@ class TestMainWindow : public QObject
         QVERIFY(titles("Clock02").contains(QStringLiteral("settings.html")));
         QVERIFY(titles("poll/delay").contains(QStringLiteral("settingswindows.html")));
         QVERIFY(titles("companion database password").contains(QStringLiteral("logon.html")));
+        QVERIFY(titles("Data1").contains(QStringLiteral("pollfile.html")));
+        QVERIFY(titles("Cancel Send").contains(QStringLiteral("polling.html")));
+        QVERIFY(titles("You cannot delete").contains(QStringLiteral("readerdirectory.html")));
+        QVERIFY(titles("tikora-cli").contains(QStringLiteral("commandline.html")));
         QVERIFY(titles("xyzzy-nothing").isEmpty());
         // Typing in the search box lists the topics; choosing one shows it.
         help->showSearch();
