@@ -2,7 +2,10 @@
 
 namespace tikora {
 
-AppContext::AppContext(Operator& op_, const Clock& clock_, Timing timing_) : op(op_), clock(clock_), timing(timing_) {}
+AppContext::AppContext(Operator& op_, const Clock& clock_, Timing timing_)
+    : op(op_), clock(clock_), timing(timing_)
+{
+}
 
 AppContext::~AppContext() = default;
 

@@ -19,7 +19,7 @@ class NetLink;
 class AppContext final
 {
     Q_DISABLE_COPY_MOVE(AppContext)
-public:
+  public:
     AppContext(Operator& op, const Clock& clock, Timing timing = {});
     ~AppContext();
 

@@ -54,7 +54,7 @@ struct FileRequest
 // the windows, on a terminal and in tests.
 class Operator
 {
-public:
+  public:
     virtual ~Operator() = default;
 
     // Shows the box and returns the button chosen.

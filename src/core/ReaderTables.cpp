@@ -19,8 +19,8 @@ QString ReaderIdByAddress(const AppContext& ctx, qint16 address)
 void LoadNetReader(AppContext& ctx, const QString& ipAddress)
 {
     QSqlQuery query(ctx.SettingsDb.db());
-    query.prepare(QStringLiteral(
-        "SELECT \"Name\", \"User\", \"password\" FROM \"Internet Reader\" WHERE \"IP Address\" = ? ORDER BY rowid"));
+    query.prepare(QStringLiteral("SELECT \"Name\", \"User\", \"password\" FROM \"Internet Reader\" WHERE "
+                                 "\"IP Address\" = ? ORDER BY rowid"));
     query.addBindValue(ipAddress);
     if (!query.exec() || !query.next())
         return;

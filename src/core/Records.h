@@ -10,8 +10,8 @@ enum ReaderTypeKind : qint16 { KVT = 0, WLX100 = 1 };
 enum ReaderModeKind : qint16 { ModeJ = 0, ModeDC = 1, ModeSTA = 2, ModeSA = 3 };
 
 // Address values of CurrentReader besides 0..126.
-inline constexpr qint16 NoAddress = -1;       // RS232: frames go unaddressed
-inline constexpr qint16 NoReaderChosen = -2;  // RS485 before a reader is selected
+inline constexpr qint16 NoAddress = -1;      // RS232: frames go unaddressed
+inline constexpr qint16 NoReaderChosen = -2; // RS485 before a reader is selected
 
 inline const QString DataSourceText = QStringLiteral("Text Files");
 inline const QString DataSourcePelto = QStringLiteral("Varkel-Pelto 2.6");

@@ -18,7 +18,7 @@ constexpr int OverflowError = 6;
 // Reads the fields of one key; every field is guarded on its own.
 class KeyReader
 {
-public:
+  public:
     KeyReader(AppContext& ctx, const QString& key) : m_ctx(ctx), m_key(key)
     {
         m_rows = ctx.SettingsDb.rowsOfKey(key, &m_error);
@@ -37,8 +37,9 @@ public:
             return;
         const auto number = toInt16(*value);
         if (!number) {
-            report(OverflowError, QStringLiteral("Overflow: the setting %1/%2 (\"%3\") is not a 16-bit number.")
-                                      .arg(m_key, field, *value));
+            report(OverflowError,
+                   QStringLiteral("Overflow: the setting %1/%2 (\"%3\") is not a 16-bit number.")
+                       .arg(m_key, field, *value));
             return;
         }
         target = *number;
@@ -60,7 +61,7 @@ public:
             target = leadingNumber(*value) != 0.0;
     }
 
-private:
+  private:
     std::optional<QString> read(const QString& field, const QString& fallback)
     {
         if (!m_rows) {
@@ -91,7 +92,8 @@ void LoadSettings(AppContext& ctx)
         KeyReader app(ctx, setting::Application);
         app.text(QStringLiteral("Data Source"), DataSourceText, ctx.AppSettings.DataSource);
         for (int i = 0; i < 3; ++i)
-            app.text(QStringLiteral("TextSourceFile%1").arg(i + 1), QString(), ctx.TextFileSettings.TextSourceFile[i]);
+            app.text(QStringLiteral("TextSourceFile%1").arg(i + 1), QString(),
+                     ctx.TextFileSettings.TextSourceFile[i]);
         app.text(QStringLiteral("TextDestination"), QString(), ctx.TextFileSettings.TextDestination);
         app.int16(QStringLiteral("DateFormat"), QStringLiteral("0"), ctx.TextFileSettings.DateFormat);
         app.text(QStringLiteral("Data File"), QString(), ctx.DatabaseSettings.DataFile);

@@ -69,7 +69,8 @@ std::optional<DbError> SettingsStore::open(const QString& path)
     }
     // A file that is not a settings database opens fine in SQLite: check.
     QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("SELECT \"RegKey\", \"RegField\", \"RegValue\" FROM \"Registry\" WHERE 0"))) {
+    if (!probe.exec(
+            QStringLiteral("SELECT \"RegKey\", \"RegField\", \"RegValue\" FROM \"Registry\" WHERE 0"))) {
         DbError error = errorOf(probe.lastError());
         probe = QSqlQuery();
         db.close();
@@ -150,7 +151,8 @@ void SettingsStore::restrictToOwner(const QString& path)
 std::optional<SettingRows> SettingsStore::rowsOfKey(const QString& key, DbError* error) const
 {
     QSqlQuery query(db());
-    query.prepare(QStringLiteral("SELECT \"RegField\", \"RegValue\" FROM \"Registry\" WHERE \"RegKey\" = ? ORDER BY rowid"));
+    query.prepare(QStringLiteral(
+        "SELECT \"RegField\", \"RegValue\" FROM \"Registry\" WHERE \"RegKey\" = ? ORDER BY rowid"));
     query.addBindValue(key);
     if (!query.exec()) {
         if (error)
@@ -172,7 +174,8 @@ QString SettingsStore::value(const QString& key, const QString& field, const QSt
 std::optional<DbError> SettingsStore::put(const QString& key, const QString& field, const QString& value)
 {
     QSqlQuery query(db());
-    query.prepare(QStringLiteral("SELECT COUNT(*) FROM \"Registry\" WHERE \"RegKey\" = ? AND \"RegField\" = ?"));
+    query.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM \"Registry\" WHERE \"RegKey\" = ? AND \"RegField\" = ?"));
     query.addBindValue(key);
     query.addBindValue(field);
     if (!query.exec() || !query.next())
@@ -180,12 +183,14 @@ std::optional<DbError> SettingsStore::put(const QString& key, const QString& fie
     const bool found = query.value(0).toInt() > 0;
     QSqlQuery write(db());
     if (found) {
-        write.prepare(QStringLiteral("UPDATE \"Registry\" SET \"RegValue\" = ? WHERE \"RegKey\" = ? AND \"RegField\" = ?"));
+        write.prepare(QStringLiteral(
+            "UPDATE \"Registry\" SET \"RegValue\" = ? WHERE \"RegKey\" = ? AND \"RegField\" = ?"));
         write.addBindValue(value);
         write.addBindValue(key);
         write.addBindValue(field);
     } else {
-        write.prepare(QStringLiteral("INSERT INTO \"Registry\" (\"RegKey\", \"RegField\", \"RegValue\") VALUES (?, ?, ?)"));
+        write.prepare(QStringLiteral(
+            "INSERT INTO \"Registry\" (\"RegKey\", \"RegField\", \"RegValue\") VALUES (?, ?, ?)"));
         write.addBindValue(key);
         write.addBindValue(field);
         write.addBindValue(value);

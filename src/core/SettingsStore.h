@@ -30,7 +30,7 @@ using SettingRows = QList<QPair<QString, QString>>;
 class SettingsStore final
 {
     Q_DISABLE_COPY_MOVE(SettingsStore)
-public:
+  public:
     static constexpr auto FileName = "Clock02.db";
 
     SettingsStore();
@@ -56,7 +56,7 @@ public:
     // Inserts the row or updates the one that exists.
     std::optional<DbError> put(const QString& key, const QString& field, const QString& value);
 
-private:
+  private:
     QString m_connection;
     QString m_path;
 };

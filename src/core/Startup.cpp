@@ -23,7 +23,8 @@ QString withSlash(QString folder)
 
 QString templateDatabasePath(const QString& executableFolder)
 {
-    return QDir::cleanPath(executableFolder + QStringLiteral("/../share/tikora/") + QLatin1String(SettingsStore::FileName));
+    return QDir::cleanPath(executableFolder + QStringLiteral("/../share/tikora/") +
+                           QLatin1String(SettingsStore::FileName));
 }
 
 QString resolveProgramFolder(const QString& home, const QString& executableFolder)

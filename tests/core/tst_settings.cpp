@@ -14,7 +14,7 @@ using namespace tikora::test;
 class TestSettings : public QObject
 {
     Q_OBJECT
-private slots:
+  private slots:
     void emptyRegistryGivesDefaults()
     {
         TestHome home;
@@ -44,19 +44,45 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("expected");
         QTest::addColumn<int>("errors");
-        QTest::newRow("mode 7 is STA") << "Application" << "Mode" << "7" << 2 << 0;
-        QTest::newRow("mode -1 is STA") << "Application" << "Mode" << "-1" << 2 << 0;
-        QTest::newRow("mode 0 is J") << "Application" << "Mode" << "0" << 0 << 0;
-        QTest::newRow("interface 5 is RS232") << "Communication" << "Interface" << "5" << 0 << 0;
-        QTest::newRow("interface 2 is TCP/IP") << "Communication" << "Interface" << "2" << 2 << 0;
-        QTest::newRow("type 2 is KVT") << "Application" << "Type" << "2" << 0 << 0;
-        QTest::newRow("type 1 is WLX") << "Application" << "Type" << "1" << 1 << 0;
-        QTest::newRow("leading number") << "Communication" << "PollDelay" << "250ms" << 250 << 0;
-        QTest::newRow("no number is 0") << "Communication" << "PollDelay" << "abc" << 0 << 0;
-        QTest::newRow("half rounds to even (down)") << "Communication" << "PollDelay" << "100.5" << 100 << 0;
-        QTest::newRow("half rounds to even (up)") << "Communication" << "PollDelay" << "101.5" << 102 << 0;
-        QTest::newRow("16-bit overflow keeps the old value") << "Communication" << "PollDelay" << "40000" << 100 << 1;
-        QTest::newRow("16-bit limit") << "Communication" << "MachineSpeed" << "32767" << 32767 << 0;
+        QTest::newRow("mode 7 is STA") << "Application"
+                                       << "Mode"
+                                       << "7" << 2 << 0;
+        QTest::newRow("mode -1 is STA") << "Application"
+                                        << "Mode"
+                                        << "-1" << 2 << 0;
+        QTest::newRow("mode 0 is J") << "Application"
+                                     << "Mode"
+                                     << "0" << 0 << 0;
+        QTest::newRow("interface 5 is RS232") << "Communication"
+                                              << "Interface"
+                                              << "5" << 0 << 0;
+        QTest::newRow("interface 2 is TCP/IP") << "Communication"
+                                               << "Interface"
+                                               << "2" << 2 << 0;
+        QTest::newRow("type 2 is KVT") << "Application"
+                                       << "Type"
+                                       << "2" << 0 << 0;
+        QTest::newRow("type 1 is WLX") << "Application"
+                                       << "Type"
+                                       << "1" << 1 << 0;
+        QTest::newRow("leading number") << "Communication"
+                                        << "PollDelay"
+                                        << "250ms" << 250 << 0;
+        QTest::newRow("no number is 0") << "Communication"
+                                        << "PollDelay"
+                                        << "abc" << 0 << 0;
+        QTest::newRow("half rounds to even (down)") << "Communication"
+                                                    << "PollDelay"
+                                                    << "100.5" << 100 << 0;
+        QTest::newRow("half rounds to even (up)") << "Communication"
+                                                  << "PollDelay"
+                                                  << "101.5" << 102 << 0;
+        QTest::newRow("16-bit overflow keeps the old value") << "Communication"
+                                                             << "PollDelay"
+                                                             << "40000" << 100 << 1;
+        QTest::newRow("16-bit limit") << "Communication"
+                                      << "MachineSpeed"
+                                      << "32767" << 32767 << 0;
     }
 
     void loadRules()
@@ -253,7 +279,8 @@ private slots:
         const QString folder = resolveProgramFolder({}, install.filePath("bin"));
         QVERIFY(folder.startsWith(user.path()));
         QVERIFY(QFile::exists(folder + "Clock02.db"));
-        QCOMPARE(QFile::permissions(folder + "Clock02.db") & QFileDevice::ReadOther, QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(folder + "Clock02.db") & QFileDevice::ReadOther,
+                 QFileDevice::Permissions());
     }
 };
 

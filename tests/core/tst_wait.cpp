@@ -10,7 +10,7 @@ using namespace tikora;
 class TestWait : public QObject
 {
     Q_OBJECT
-private slots:
+  private slots:
     void pumpUntilSeesEventsAndDeadlines()
     {
         bool fired = false;

@@ -14,14 +14,14 @@ namespace tikora::test {
 // every box shown, so tests assert on the texts, icons, buttons and titles.
 class ScriptedOperator final : public Operator
 {
-public:
+  public:
     struct Shown
     {
         enum Kind { Box, Text, File };
         Kind kind = Box;
-        Message message;      // Box
-        TextRequest text;     // Text
-        FileRequest file;     // File
+        Message message;  // Box
+        TextRequest text; // Text
+        FileRequest file; // File
     };
 
     // Answers, used in order; without one a box takes its first button of
@@ -57,7 +57,7 @@ public:
     int pendingAnswers() const { return int(m_answers.size()); }
     void clear() { transcript.clear(); }
 
-private:
+  private:
     struct FileAnswer
     {
         QString path;

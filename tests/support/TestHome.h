@@ -15,7 +15,7 @@ Timing fastTiming();
 // and a context started on it.
 class TestHome final
 {
-public:
+  public:
     explicit TestHome(Timing timing = fastTiming(), bool withDatabase = true);
 
     QString path() const { return m_dir.path(); }
@@ -29,7 +29,7 @@ public:
     FixedClock clock;
     std::unique_ptr<AppContext> ctx;
 
-private:
+  private:
     QTemporaryDir m_dir;
 };
 
