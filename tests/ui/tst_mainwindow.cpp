@@ -274,6 +274,7 @@ class TestMainWindow : public QObject
         QTest::addColumn<QString>("target");
         QTest::newRow("CommParm") << "CommParm" << 0 << 2 << "mnuCommReaderSettings";
         QTest::newRow("Select") << "Select" << 1 << 2 << "mnuCommSelReader";
+        QTest::newRow("Select TCP/IP") << "Select" << 2 << 2 << "mnuTCPIPConnect";
         QTest::newRow("Test") << "Test" << 0 << 2 << "mnuCommTest";
         QTest::newRow("Poll") << "Poll" << 0 << 2 << "mnuTerminalDataPoll";
         QTest::newRow("Command") << "Command" << 0 << 2 << "mnuCmdSendCmd";

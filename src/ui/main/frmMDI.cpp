@@ -533,6 +533,10 @@ QString frmMDI::toolbarTarget(const QString& key) const
     };
     if (key == QLatin1String("Password"))
         return m_ctx.CommSettings.Interface == TcpIp ? n("mnuTCPIPSetLogin") : n("mnuCmdDCPassword");
+    // On TCP/IP the reader to choose is a network reader: the serial reader
+    // list would change nothing the commands use.
+    if (key == QLatin1String("Select") && m_ctx.CommSettings.Interface == TcpIp)
+        return n("mnuTCPIPConnect");
     return targets.value(key);
 }
 
