@@ -1,6 +1,6 @@
 // tikora-cli run as a real process against simulated readers and real
 // settings databases: output, exit status and the bytes the readers receive.
-#include "SimRig.h"
+#include "CliProcess.h"
 
 #include <QFile>
 #include <QProcess>
@@ -14,41 +14,7 @@ using readersim::ReaderMode;
 
 namespace {
 
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run cli(const QStringList& arguments, const QByteArray& input = {})
-{
-    QProcess process;
-    process.setProgram(QStringLiteral(TIKORA_CLI));
-    process.setArguments(arguments);
-    process.start();
-    if (!process.waitForStarted(10000))
-        return {};
-    if (!input.isEmpty())
-        process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    Run run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-// A run on the rig's program folder.
-Run cli(const SimRig& rig, const QStringList& arguments)
-{
-    return cli(QStringList{QStringLiteral("--home"), rig.home.path()} + arguments);
-}
+using Run = CliResult;
 
 QByteArray bytes(std::initializer_list<int> values)
 {

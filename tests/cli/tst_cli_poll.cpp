@@ -1,5 +1,5 @@
 // tikora-cli poll, purge, detect and set-line as real processes against simulated readers.
-#include "SimRig.h"
+#include "CliProcess.h"
 #include "polling/PollFile.h"
 
 #include <QDate>
@@ -15,34 +15,7 @@ using readersim::ReaderMode;
 
 namespace {
 
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run finish(QProcess& process)
-{
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    Run run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-Run cli(const SimRig& rig, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(TIKORA_CLI), QStringList{"--home", rig.home.path()} + arguments);
-    process.closeWriteChannel();
-    return finish(process);
-}
+using Run = CliResult;
 
 QString todaysPollFile(const SimRig& rig)
 {
@@ -112,7 +85,7 @@ class TestCliPoll : public QObject
         QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::Running; }, 5000));
         QTest::qWait(1500);
         process.terminate(); // SIGTERM
-        run = finish(process);
+        run = finishCli(process);
         QCOMPARE(run.status, 0);
         QVERIFY(run.out.contains("Poll file: "));
     }
