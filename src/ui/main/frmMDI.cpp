@@ -393,9 +393,14 @@ void frmMDI::registerCommands()
          [this] {
              const bool open = findChild<frmPoll*>() != nullptr;
              auto* window = openChild<frmPoll>();
-             // The poll window opens at the top left of the frame.
-             if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()); sub && !open)
+             // The poll window opens at the top left of the frame, with a
+             // fixed border and no minimise or maximise box.
+             if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()); sub && !open) {
+                 sub->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
                  sub->move(0, 0);
+                 sub->show();
+             }
          }},
         {n("mnuTerminalDataTikoraNotepad"), {}}, // frmEditor
         {n("mnuTerminalDataOpenLogFile"), [this] { openLogFile(); }},
