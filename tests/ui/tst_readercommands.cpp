@@ -1,0 +1,80 @@
+// The main window's reader commands, chosen from their menu items, against a
+// simulated reader on each interface: what the operator is shown.
+#include "SimRig.h"
+#include "core/Wait.h"
+#include "link/NetLink.h"
+#include "ui/main/frmMDI.h"
+
+#include <QAction>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace tikora;
+using namespace tikora::test;
+using readersim::ReaderMode;
+
+class TestReaderCommands : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void menuCommands_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::newRow("RS232") << int(SimRig::Line::RS232);
+        QTest::newRow("RS485") << int(SimRig::Line::RS485);
+        QTest::newRow("TCP/IP") << int(SimRig::Line::Tcp);
+    }
+
+    void menuCommands()
+    {
+        QFETCH(int, line);
+        SimRig rig{SimRig::Line(line), ReaderMode::STA};
+        QVERIFY(rig.prepare(2));
+        QVERIFY(rig.home.start());
+        frmMDI window(rig.ctx());
+        if (rig.line() == SimRig::Line::Tcp) {
+            rig.ctx().net->Connect();
+            QVERIFY(pumpUntil([&] { return rig.ctx().NetConnected; }, 10000));
+            QVERIFY(pumpUntil([&] { return rig.sim().loggedIn(SimRig::readerName()); }, 10000));
+        }
+        ScriptedOperator& op = rig.op();
+        op.clear();
+
+        window.item("mnuCmdGetReaderVer")->trigger();
+        QVERIFY(!op.transcript.isEmpty());
+        QVERIFY2(op.last().text.contains(QRegularExpression(QStringLiteral(R"(V\d\.\d\d STA)"))),
+                 qPrintable(op.last().text));
+
+        op.clear();
+        window.item("mnuSTAGetTotalRec")->trigger();
+        QVERIFY2(op.last().text.startsWith(QStringLiteral("Access List Used IDs : ")),
+                 qPrintable(op.last().text));
+
+        op.clear();
+        op.answerText(QStringLiteral("1234"));
+        window.item("mnuCmdAddID")->trigger();
+        QCOMPARE(op.last().text, QStringLiteral("ID was added successfully!"));
+        op.answerText(QStringLiteral("1234"));
+        window.item("mnuCmdAddID")->trigger();
+        QCOMPARE(op.last().text, QStringLiteral("ID already exists!"));
+        op.answerText(QStringLiteral("1234"));
+        window.item("mnuCmdRemoveID")->trigger();
+        QCOMPARE(op.last().text, rig.line() == SimRig::Line::RS485
+                                     ? QStringLiteral("ID was deleted successfuly!")
+                                     : QStringLiteral("ID was deleted successfully!"));
+
+        // Reset asks first; Cancel sends nothing.
+        op.clear();
+        rig.clearTraffic();
+        op.answer(Button::Cancel);
+        window.item("mnuCmdResetReader")->trigger();
+        QVERIFY(op.last().text.startsWith(QStringLiteral("WARNING: This command will reset the reader")));
+        QVERIFY(rig.sim()
+                    .commandTexts(rig.line() == SimRig::Line::RS485 ? SimRig::readerName(2)
+                                                                    : SimRig::readerName())
+                    .isEmpty());
+    }
+};
+
+QTEST_MAIN(TestReaderCommands)
+#include "tst_readercommands.moc"
