@@ -261,9 +261,7 @@ int option(CliRun& run)
     const bool withNul = takeFlag(args, QStringLiteral("--nul"));
     if (args.size() != 1)
         return usage(run, QStringLiteral("Usage: tikora-cli option [--nul] TEXT"));
-    const bool ready =
-        run.ctx.CommSettings.Interface == TcpIp ? EnsureConnected(run.ctx) : EnsurePortOpen(run.ctx);
-    if (!ready)
+    if (!EnsureLinkReady(run.ctx))
         return exitcode::Failed;
     const int errorsBefore = run.op.errorsShown();
     const QString result = SendOptionCommand(run.ctx, args.first(), withNul);

@@ -64,12 +64,8 @@ void PollEngine::Poll()
 {
     m_term.clear();
     PollFilePath.clear();
-    if (!allReaders) {
-        const bool ready =
-            m_ctx.CommSettings.Interface == TcpIp ? EnsureConnected(m_ctx) : EnsurePortOpen(m_ctx);
-        if (!ready)
-            return;
-    }
+    if (!allReaders && !EnsureLinkReady(m_ctx))
+        return;
     runPoll(false);
 }
 
@@ -85,12 +81,8 @@ void PollEngine::PollAndPurge()
         return;
     // A closed port or a missing connection would only fail at the first
     // send: check the link as Poll does.
-    if (!allReaders) {
-        const bool ready =
-            m_ctx.CommSettings.Interface == TcpIp ? EnsureConnected(m_ctx) : EnsurePortOpen(m_ctx);
-        if (!ready)
-            return;
-    }
+    if (!allReaders && !EnsureLinkReady(m_ctx))
+        return;
     runPoll(true);
 }
 

@@ -33,6 +33,11 @@ bool EnsureConnected(AppContext& ctx)
     return false;
 }
 
+bool EnsureLinkReady(AppContext& ctx)
+{
+    return ctx.CommSettings.Interface == TcpIp ? EnsureConnected(ctx) : EnsurePortOpen(ctx);
+}
+
 bool isAddressed(const AppContext& ctx)
 {
     return ctx.CommSettings.Interface == RS485 && ctx.CurrentReader.Address >= 0;

@@ -20,6 +20,10 @@ bool EnsurePortOpen(AppContext& ctx);
 // when a connection was made from there.
 bool EnsureConnected(AppContext& ctx);
 
+// The link of the configured interface is ready: EnsureConnected on TCP/IP,
+// EnsurePortOpen on the serial interfaces.
+bool EnsureLinkReady(AppContext& ctx);
+
 // Whether commands to the current reader go in addressed frames (RS485 with
 // an address 0..126).
 bool isAddressed(const AppContext& ctx);

@@ -24,6 +24,16 @@ namespace {
 
 constexpr int LinePort = 3;
 
+// One RS232 reader "r" on the line "line", reached as LinePort, which the
+// settings now name.
+AppContext& withRs232Reader(LinkFixture& f)
+{
+    f.addLine(QStringLiteral("line"), LineKind::RS232, {simReader(QStringLiteral("r"))}, LinePort);
+    AppContext& ctx = *f.home.ctx;
+    ctx.CommSettings.Port = LinePort;
+    return ctx;
+}
+
 // A pseudo-terminal whose master side nobody reads: what the program writes
 // never drains once the terminal's buffer is full.
 struct DeafTerminal
@@ -235,9 +245,7 @@ class TestSerialLink : public QObject
     void garbageIsReturnedAsItCame()
     {
         LinkFixture f;
-        f.addLine(QStringLiteral("line"), LineKind::RS232, {simReader(QStringLiteral("r"))}, LinePort);
-        AppContext& ctx = *f.home.ctx;
-        ctx.CommSettings.Port = LinePort;
+        AppContext& ctx = withRs232Reader(f);
         ctx.CommSettings.MachineSpeed = 0;
         ctx.CommSettings.PollTimeOut = 100;
         SerialLink link(ctx);
@@ -266,9 +274,7 @@ class TestSerialLink : public QObject
     void lineErrorReportAndStatusReset()
     {
         LinkFixture f;
-        f.addLine(QStringLiteral("line"), LineKind::RS232, {simReader(QStringLiteral("r"))}, LinePort);
-        AppContext& ctx = *f.home.ctx;
-        ctx.CommSettings.Port = LinePort;
+        AppContext& ctx = withRs232Reader(f);
         SerialLink link(ctx);
         QSignalSpy status(&link, &SerialLink::lineStatusChanged);
         QVERIFY(link.OpenPort());
@@ -301,9 +307,7 @@ class TestSerialLink : public QObject
     void secondExchangeDuringAWaitIsRefused()
     {
         LinkFixture f;
-        f.addLine(QStringLiteral("line"), LineKind::RS232, {simReader(QStringLiteral("r"))}, LinePort);
-        AppContext& ctx = *f.home.ctx;
-        ctx.CommSettings.Port = LinePort;
+        AppContext& ctx = withRs232Reader(f);
         ctx.CommSettings.PollTimeOut = 50;
         ctx.CommSettings.MachineSpeed = 0;
         SerialLink link(ctx);
@@ -332,9 +336,7 @@ class TestSerialLink : public QObject
     void vanishedDeviceClosesPortReportsOnceAndIdles()
     {
         LinkFixture f;
-        f.addLine(QStringLiteral("line"), LineKind::RS232, {simReader(QStringLiteral("r"))}, LinePort);
-        AppContext& ctx = *f.home.ctx;
-        ctx.CommSettings.Port = LinePort;
+        AppContext& ctx = withRs232Reader(f);
         ctx.CommSettings.PollTimeOut = 200;
         ctx.CommSettings.MachineSpeed = 0;
         SerialLink link(ctx);
@@ -427,9 +429,7 @@ class TestSerialLink : public QObject
     void togglePort()
     {
         LinkFixture f;
-        f.addLine(QStringLiteral("line"), LineKind::RS232, {simReader(QStringLiteral("r"))}, LinePort);
-        AppContext& ctx = *f.home.ctx;
-        ctx.CommSettings.Port = LinePort;
+        AppContext& ctx = withRs232Reader(f);
         SerialLink link(ctx);
         TogglePort(ctx);
         QVERIFY(link.isOpen());

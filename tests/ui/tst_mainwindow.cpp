@@ -1,6 +1,7 @@
 // The main window: menu rules, toolbar routing, child windows, help, web
 // items, About, Import Database and the exit duties.
 #include "UiFixture.h"
+#include "UiSimReader.h"
 #include "config/frmCommTest.h"
 #include "config/frmInternetReader.h"
 #include "config/frmReaderSetup.h"
@@ -400,18 +401,7 @@ class TestMainWindow : public QObject
         MainFixture f;
         readersim::SimulatorThread sim;
         sim.start();
-        readersim::LineConfig line;
-        line.name = QStringLiteral("line");
-        readersim::ReaderState reader;
-        reader.name = QStringLiteral("front");
-        reader.version = QStringLiteral("KVT 9.87");
-        reader.clockRunning = false;
-        line.readers = {reader};
-        QString error;
-        const QString device = sim.simulator()->addSerialLine(line, &error);
-        QVERIFY2(!device.isEmpty(), qPrintable(error));
-        QVERIFY(PutSetting(f.ctx(), setting::Communication, setting::portDeviceField(2), device));
-        f.ctx().CommSettings.MachineSpeed = 0;
+        QVERIFY(!addFrontReader(f, sim, QStringLiteral("KVT 9.87")).isEmpty());
         QVERIFY(f.window->item("mnuCmdGetReaderVer")->isEnabled());
         f.window->item("mnuCmdGetReaderVer")->trigger();
         QCOMPARE(f.home.op.transcript.size(), 1);

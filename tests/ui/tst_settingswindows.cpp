@@ -1,5 +1,6 @@
 // The two settings windows: Poll/Delay parameters and Reader Settings.
 #include "UiFixture.h"
+#include "UiSimReader.h"
 #include "core/Settings.h"
 #include "core/Wait.h"
 #include "readersim/SimulatorThread.h"
@@ -166,18 +167,7 @@ class TestSettingsWindows : public QObject
         MainFixture f;
         readersim::SimulatorThread sim;
         sim.start();
-        readersim::LineConfig line;
-        line.name = QStringLiteral("line");
-        line.kind = readersim::LineKind::RS232;
-        readersim::ReaderState reader;
-        reader.name = QStringLiteral("front");
-        reader.clockRunning = false;
-        line.readers = {reader};
-        QString error;
-        const QString device = sim.simulator()->addSerialLine(line, &error);
-        QVERIFY2(!device.isEmpty(), qPrintable(error));
-        QVERIFY(PutSetting(f.ctx(), setting::Communication, setting::portDeviceField(2), device));
-        f.ctx().CommSettings.MachineSpeed = 0;
+        QVERIFY(!addFrontReader(f, sim).isEmpty());
 
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
@@ -194,7 +184,8 @@ class TestSettingsWindows : public QObject
         for (const QString& row : before)
             added.removeOne(row);
         QCOMPARE(added, QStringList{"Application/Mode=0"});
-        QVERIFY(pumpUntil([&] { return sim.simulator()->bytesReceived(line.name).contains("|1\r"); }, 5000));
+        QVERIFY(pumpUntil(
+            [&] { return sim.simulator()->bytesReceived(QStringLiteral("line")).contains("|1\r"); }, 5000));
         QCOMPARE(f.ctx().AppSettings.ReaderMode, ModeJ);
         QVERIFY(!f.window->item("mnuCmdSetTime")->isVisible()); // menu rules applied
         QCOMPARE(f.window->statusPanel("Port")->text(), QStringLiteral("Port: 2 - OPEN "));
