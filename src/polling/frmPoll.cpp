@@ -1,6 +1,7 @@
 #include "polling/frmPoll.h"
 
 #include "core/AppContext.h"
+#include "polling/PollFile.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -33,6 +34,8 @@ frmPoll::frmPoll(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
     cmdPollandPurge = named(new QPushButton(QStringLiteral("Poll && Purge Data"), this), "cmdPollandPurge");
     cmdPurge = named(new QPushButton(QStringLiteral("Purge Data"), this), "cmdPurge");
     cmdClose = named(new QPushButton(QStringLiteral("Close"), this), "cmdClose");
+    cmdEditFile = named(new QPushButton(QStringLiteral("View Poll &File"), this), "cmdEditFile");
+    cmdEditFile->setToolTip(QStringLiteral("Open the poll file in the text editor"));
     SSFrame1 = named(new QGroupBox(QStringLiteral("Reader"), this), "SSFrame1");
     optSelReader = named(new QRadioButton(QStringLiteral("Selected Reader"), SSFrame1), "optSelReader");
     optAllReaders = named(new QRadioButton(QStringLiteral("All Readers"), SSFrame1), "optAllReaders");
@@ -50,6 +53,7 @@ frmPoll::frmPoll(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
                        static_cast<QWidget*>(cmdPollandPurge), static_cast<QWidget*>(cmdPurge)})
         buttons->addWidget(w);
     buttons->addStretch();
+    buttons->addWidget(cmdEditFile);
     buttons->addWidget(cmdClose);
     auto* boxes = new QVBoxLayout;
     boxes->addWidget(txtTerm, 3);
@@ -74,6 +78,12 @@ frmPoll::frmPoll(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
     connect(cmdPollandPurge, &QPushButton::clicked, this, [this] { run(&PollEngine::PollAndPurge); });
     connect(cmdPurge, &QPushButton::clicked, this, [this] { run(&PollEngine::Purge); });
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdEditFile, &QPushButton::clicked, this, [this] {
+        const QString path = m_engine->PollFilePath.isEmpty()
+                                 ? pollFileFolder(m_ctx) + pollFileName(m_ctx.clock.now().date())
+                                 : m_engine->PollFilePath;
+        emit editFileRequested(path);
+    });
 }
 
 frmPoll::~frmPoll() = default;
@@ -83,12 +93,13 @@ void frmPoll::run(void (PollEngine::*button)())
     if (m_engine->running())
         return;
     m_engine->allReaders = optAllReaders->isChecked();
-    for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge})
+    // The poll file is being written: the editor waits for the poll to end.
+    for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge, cmdEditFile})
         b->setProperty("wasEnabled", b->isEnabled());
-    for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge})
+    for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge, cmdEditFile})
         b->setEnabled(false);
     ((*m_engine).*button)();
-    for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge})
+    for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge, cmdEditFile})
         b->setEnabled(b->property("wasEnabled").toBool());
     if (m_closeWhenDone)
         close();

@@ -32,11 +32,17 @@ class frmPoll final : public QWidget
     QPushButton* cmdPollandPurge = nullptr;
     QPushButton* cmdPurge = nullptr;
     QPushButton* cmdClose = nullptr;
+    // Opens this poll's file (the day's poll file before a poll) in the editor.
+    QPushButton* cmdEditFile = nullptr;
     QGroupBox* SSFrame1 = nullptr;
     QRadioButton* optSelReader = nullptr;
     QRadioButton* optAllReaders = nullptr;
     QPlainTextEdit* txtTerm = nullptr;
     QPlainTextEdit* txtResponse = nullptr;
+
+  signals:
+    // The operator wants to see or edit the poll file at `path`.
+    void editFileRequested(const QString& path);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -8,12 +8,14 @@
 #include "core/AppContext.h"
 #include "core/CompanionDatabase.h"
 #include "core/Settings.h"
+#include "editor/frmEditor.h"
 #include "link/LineLock.h"
 #include "link/LogFiles.h"
 #include "link/NetLink.h"
 #include "link/SerialLink.h"
 #include "link/StatusBar.h"
 #include "link/frmWLXLogin.h"
+#include "polling/PollFile.h"
 #include "polling/frmPoll.h"
 #include "protocol/Maintenance.h"
 #include "protocol/frmSendCmd.h"
@@ -401,8 +403,17 @@ void frmMDI::registerCommands()
                  sub->move(0, 0);
                  sub->show();
              }
+             if (!open)
+                 connect(window, &frmPoll::editFileRequested, this,
+                         [this](const QString& path) { openEditor(path); });
          }},
-        {n("mnuTerminalDataTikoraNotepad"), {}}, // frmEditor
+        {n("mnuTerminalDataTikoraNotepad"),
+         [this] {
+             // A new editor window shows the day's poll file when there is one.
+             const bool open = findChild<frmEditor*>() != nullptr;
+             const QString today = todaysPollFile();
+             openEditor(!open && QFileInfo::exists(today) ? today : QString());
+         }},
         {n("mnuTerminalDataOpenLogFile"), [this] { openLogFile(); }},
         {n("mnuTerminalDataCloseLogFile"), [this] { closeLogFile(); }},
 
@@ -809,6 +820,24 @@ void frmMDI::importDatabase()
     ImportSettingsDatabase(m_ctx, path);
     LoadSettings(m_ctx);
     ApplyMenuRules();
+}
+
+QString frmMDI::todaysPollFile() const
+{
+    return pollFileFolder(m_ctx) + pollFileName(m_ctx.clock.now().date());
+}
+
+frmEditor* frmMDI::openEditor(const QString& path)
+{
+    if (!m_editorState)
+        m_editorState = std::make_unique<EditorState>();
+    const bool open = findChild<frmEditor*>() != nullptr;
+    auto* editor = openChild<frmEditor>(*m_editorState);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(editor->parentWidget()); sub && !open)
+        sub->showMaximized();
+    if (!path.isEmpty())
+        editor->editor().openFile(path);
+    return editor;
 }
 
 void frmMDI::closeEvent(QCloseEvent* event)

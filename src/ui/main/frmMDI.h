@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QStackedWidget;
@@ -16,7 +17,9 @@ class AppContext;
 enum class Outcome;
 class NetLink;
 class SerialLink;
+class frmEditor;
 class frmHelp;
+struct EditorState;
 
 // The frame of the program: every window opens inside it, every command
 // enters through its menus or its toolbar.
@@ -78,6 +81,11 @@ class frmMDI final : public QMainWindow
     void showLineBusy();
     // Utilities > Import Database.
     void importDatabase();
+    // The text editor, maximised; opened on `path` when given (after the
+    // unsaved-change question of the document it shows).
+    frmEditor* openEditor(const QString& path = {});
+    // The day's poll file, where the next poll writes.
+    QString todaysPollFile() const;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -131,6 +139,7 @@ class frmMDI final : public QMainWindow
     QHash<QString, bool> m_rules; // rule state; absent = allowed
     QHash<QString, std::function<void()>> m_commands;
     bool m_exitDutiesDone = false;
+    std::unique_ptr<EditorState> m_editorState; // the editor's searches outlive its window
 };
 
 template <class W, class Open> void frmMDI::bringForwardOr(Open open)
