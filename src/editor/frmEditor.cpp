@@ -171,6 +171,7 @@ void frmEditor::buildMenus()
     QAction* toolbar = addItem(options, "mnuOptionsToolbar", QStringLiteral("&Toolbar"), {});
     toolbar->setCheckable(true);
     toolbar->setChecked(true);
+
     // The layout gives the text box the room the toolbar leaves.
     connect(toolbar, &QAction::toggled, this, [this](bool shown) { Toolbar1->setVisible(shown); });
 }

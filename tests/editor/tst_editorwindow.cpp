@@ -241,6 +241,32 @@ class TestEditorWindow : public QObject
         QCOMPARE(editor->windowTitle(), QStringLiteral("Tikora Text Editor - Untitled"));
     }
 
+    // The editor's keys act only while the editor has the focus.
+    void shortcutsStayInTheEditor()
+    {
+        MainFixture f;
+        f.window->show();
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        frmEditor* editor = openEditor(f);
+        QTest::keyClicks(editor->txtNote, "4711 4711");
+        QApplication::clipboard()->setText(QStringLiteral("pasted"));
+        f.window->runCommand(QStringLiteral("mnuTerminalDataPoll"));
+        auto* pollWindow = f.window->findChild<frmPoll*>();
+        pollWindow->txtTerm->setFocus();
+        QTest::keyClick(pollWindow->txtTerm, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(pollWindow->txtTerm, Qt::Key_F3);
+        QCOMPARE(editor->txtNote->toPlainText(), QStringLiteral("4711 4711"));
+        QVERIFY(!editor->findChild<frmFind*>());
+
+        f.window->mdiArea()->setActiveSubWindow(frameOf(editor));
+        editor->txtNote->setFocus();
+        QTest::keyClick(editor->txtNote, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->txtNote->toPlainText(), QStringLiteral("4711 4711pasted"));
+        QTest::keyClick(editor->txtNote, Qt::Key_F3); // nothing to find yet: the find window
+        QVERIFY(editor->findChild<frmFind*>());
+    }
+
     void findWindow()
     {
         MainFixture f;
