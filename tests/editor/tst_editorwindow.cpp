@@ -129,6 +129,24 @@ class TestEditorWindow : public QObject
         QVERIFY(editor->txtNote->toPlainText().startsWith("note "));
     }
 
+    // What the text box holds goes back to the file unchanged: no-break
+    // spaces, tabs, control characters, bytes that are not UTF-8.
+    void savesTheFileAsRead()
+    {
+        MainFixture f;
+        const QByteArray bytes = "Caf\xE9\xA0 4711\t\x01\x02\r\n\r\n  end \r\n";
+        const QString path = f.ctx().ProgramFolder + "latin.txt";
+        writeFile(path, bytes);
+        frmEditor* editor = openEditor(f);
+        QVERIFY(editor->editor().openFile(path));
+        QCOMPARE(f.home.op.transcript.size(), 1); // shown as Latin-1
+        editor->toolButton("Save")->trigger();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        QCOMPARE(f.home.op.transcript.size(), 1);
+    }
+
     void menusAndToolbar()
     {
         MainFixture f;
