@@ -102,21 +102,11 @@ int main(int argc, char** argv)
     // The length of the whole answer, so that each exchange reads it all.
     serial.SendSerial("V\r");
     pumpUntil([] { return false; }, 200);
-    const qsizetype answerSize = serial.ReceiveSerial().size();
-    if (answerSize == 0)
+    if (!serial.ReceiveSerial(AnswerShape::line()).whole())
         qFatal("the simulator did not answer");
 
     report("serial exchange (V)", measure([&] {
-               if (!serial.SendSerial("V\r"))
-                   return false;
-               qsizetype got = 0;
-               while (got < answerSize) {
-                   const QByteArray piece = serial.ReceiveSerial();
-                   if (piece.isEmpty())
-                       return false;
-                   got += piece.size();
-               }
-               return true;
+               return serial.SendSerial("V\r") && serial.ReceiveSerial(AnswerShape::line()).whole();
            }));
     // Every exchange reached the reader: nothing was read from a stale buffer.
     std::printf("  commands the reader answered: %lld (expected %d)\n",
@@ -137,17 +127,10 @@ int main(int argc, char** argv)
         qFatal("no network login");
     net.SendNet("V\r");
     pumpUntil([] { return false; }, 200);
-    const qsizetype netAnswerSize = net.ReceiveNet().size();
+    net.ReceiveNet(AnswerShape::line());
     report("network exchange (V)", measure([&] {
-               if (!net.SendNet("V\r"))
+               if (!net.SendNet("V\r") || !net.ReceiveNet(AnswerShape::line()).whole())
                    return false;
-               qsizetype got = 0;
-               while (got < netAnswerSize) {
-                   const QByteArray piece = net.ReceiveNet();
-                   if (piece.isEmpty())
-                       return false;
-                   got += piece.size();
-               }
                return true;
            }));
     std::printf("  commands the reader answered: %lld (expected %d)\n",

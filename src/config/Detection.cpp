@@ -118,7 +118,9 @@ DetectOutcome SettingsDetector::run(const DetectRequest& request)
         line.clearInput();
         QString sendError;
         const bool sent = line.send(ProbeFrame(address), &sendError);
-        const QByteArray reply = sent ? line.receive() : QByteArray();
+        const QByteArray reply =
+            sent ? line.receive(address >= 0 ? AnswerShape::framed() : AnswerShape::quiet()).bytes
+                 : QByteArray();
         ++out.probes;
         if (onProbe)
             onProbe(settings, address);
@@ -250,7 +252,6 @@ SetLineOutcome SetReaderLine(AppContext& ctx, const SetLineRequest& request)
     }
 
     ReaderLine line(ctx);
-    line.setPauseOnReceive(true);
     QString error;
     if (!line.open(request.port, request.currentBaud.trimmed() + QLatin1Char(',') + tail, &error)) {
         ctx.op.inform(QStringLiteral("Unable to open the communication port."), Icon::Information);
@@ -261,13 +262,14 @@ SetLineOutcome SetReaderLine(AppContext& ctx, const SetLineRequest& request)
     int address = request.currentAddress;
     const auto send = [&](int to, const QString& text) {
         out.commands << text;
+        line.clearInput();
         if (!line.send(SetCommandFrame(to, text), &error)) {
             ctx.op.showError(QString(), error);
             return false;
         }
         if (to < 0)
             return true; // an unaddressed reader is not asked for an answer
-        const QString answer = judgeOptionAnswer(answerText(line.receive()));
+        const QString answer = judgeOptionAnswer(answerText(line.receive(AnswerShape::framed()).bytes));
         out.answers << answer;
         if (!answer.isEmpty())
             ctx.op.inform(answer);

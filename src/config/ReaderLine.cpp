@@ -4,22 +4,16 @@
 #include "core/Wait.h"
 #include "link/PortSettings.h"
 
-#include <QElapsedTimer>
 #include <algorithm>
 
 namespace tikora {
 
-ReaderLine::ReaderLine(AppContext& ctx, QObject* parent) : QObject(parent), m_ctx(ctx)
+ReaderLine::ReaderLine(AppContext& ctx, QObject* parent)
+    : QObject(parent), m_ctx(ctx), m_reader(m_port, [this] { return m_port.isOpen(); })
 {
     m_port.setObjectName(QStringLiteral("MSComm1"));
+    m_port.setReadBufferSize(64 * 1024);
     connect(&m_port, &QSerialPort::errorOccurred, this, &ReaderLine::onError);
-    connect(&m_port, &QSerialPort::readyRead, this, [this] {
-        if (!m_pauseOnReceive || m_pausing)
-            return;
-        m_pausing = true;
-        pause(m_ctx.CommSettings.MachineSpeed * 10);
-        m_pausing = false;
-    });
 }
 
 ReaderLine::~ReaderLine()
@@ -141,20 +135,14 @@ bool ReaderLine::send(const QByteArray& bytes, QString* error)
     return true;
 }
 
-QByteArray ReaderLine::receive()
+Answer ReaderLine::receive(const AnswerShape& shape)
 {
-    const int attemptMs = std::max(1, int(m_ctx.CommSettings.PollTimeOut));
-    QElapsedTimer since;
-    since.start();
-    for (int attempt = 1; attempt <= ReceiveAttempts; ++attempt) {
-        const int left = int(std::max<qint64>(0, qint64(attempt) * attemptMs - since.elapsed()));
-        pumpUntil([this] { return !m_port.isOpen() || m_port.bytesAvailable() > 0; }, left);
-        if (!m_port.isOpen())
-            return {};
-        if (m_port.bytesAvailable() > 0)
-            return m_port.readAll();
-    }
-    return {};
+    if (!m_port.isOpen())
+        return {Answer::Status::LinkDown, {}};
+    const auto parsed = PortSettings::parse(m_settings);
+    return m_reader.receive(shape, serialAnswerTiming(m_ctx.CommSettings.PollTimeOut, ReceiveAttempts,
+                                                      parsed ? parsed->baudRate : 9600,
+                                                      parsed ? parsed->bitsPerCharacter() : 10));
 }
 
 void ReaderLine::clearInput()
@@ -162,7 +150,7 @@ void ReaderLine::clearInput()
     if (!m_port.isOpen())
         return;
     m_port.clear(QSerialPort::Input);
-    m_port.readAll();
+    m_reader.discard();
 }
 
 } // namespace tikora

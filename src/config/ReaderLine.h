@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/AnswerReader.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
@@ -35,17 +37,13 @@ class ReaderLine final : public QObject
     // Writes the bytes as they are, waits (bounded) until they have left the
     // output buffer and pauses MachineSpeed x 10 ms.
     bool send(const QByteArray& bytes, QString* error);
-    // Up to 6 waits of PollTimeOut ms for the first bytes; returns what the
-    // input buffer holds then, "" when nothing came. The waits are measured
-    // from one start, so six of them never take longer than 6 x PollTimeOut.
-    QByteArray receive();
+    // The whole answer of `shape`, with the waits of the main port (6 x
+    // PollTimeOut for the first byte and after each byte); what came of it
+    // when it did not complete.
+    Answer receive(const AnswerShape& shape);
     // Drops whatever is waiting in the input buffer (a late answer to an
     // earlier probe must not be taken for the answer to the next one).
     void clearInput();
-    // Pauses MachineSpeed x 10 ms at every arrival of input while a wait runs,
-    // so that an answer arriving in pieces is read whole (the line-change
-    // commands of the setup window).
-    void setPauseOnReceive(bool on) { m_pauseOnReceive = on; }
 
     static constexpr int ReceiveAttempts = 6;
 
@@ -55,10 +53,9 @@ class ReaderLine final : public QObject
     AppContext& m_ctx;
     QSerialPort m_port;
     QString m_settings;
+    AnswerReader m_reader;
     QString m_lostWhy;
     bool m_closePending = false;
-    bool m_pauseOnReceive = false;
-    bool m_pausing = false;
 };
 
 } // namespace tikora

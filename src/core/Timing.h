@@ -7,6 +7,7 @@ namespace tikora {
 struct Timing
 {
     int netAttemptMs = 5000; // one ReceiveNet attempt
+    int netQuietMs = 250;    // a network answer without an end of its own is complete after this silence
     int queryPauseMs = 2000; // network status and settings queries
     int closePauseMs = 200;  // after the output buffer drained, before closing the port
     int exitDrainMs = 10000; // draining the port when the main window closes

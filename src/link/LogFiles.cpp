@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <filesystem>
 #include <system_error>
@@ -39,6 +40,9 @@ bool WriteFileLine(AppContext& ctx, std::unique_ptr<QFile>& file, const QByteArr
     if (!file)
         return false;
     const QByteArray line = lineOf(text);
+    // Where the line starts: a line that cannot be finished is cut off
+    // again, so the file only ever holds whole lines.
+    const qint64 start = file->isOpen() && !file->isSequential() ? file->size() : -1;
     // What has been handed to the file stays in its buffer when flushing
     // fails: a retry writes only the rest and flushes again, so no part of
     // the line is written twice.
@@ -59,8 +63,11 @@ bool WriteFileLine(AppContext& ctx, std::unique_ptr<QFile>& file, const QByteArr
         }
         const Button chosen = ctx.op.ask(error, Button::Retry | Button::Cancel, Icon::Critical);
         if (chosen != Button::Retry) {
+            const QString path = file->fileName();
             file->close();
             file.reset();
+            if (start >= 0 && handed > 0 && QFileInfo(path).isFile())
+                QFile::resize(path, start);
             return false;
         }
         file->unsetError();
@@ -91,12 +98,33 @@ QString qtFileFilter(const QString& classicFilter)
     return filters.join(QStringLiteral(";;"));
 }
 
-QString ChooseOutputFile(AppContext& ctx, const QString& title)
+bool isProgramDataFile(const QString& path)
 {
-    const QString path =
-        ctx.op.chooseFile({FileRequest::Save, title, ctx.DataFolder, qtFileFilter(LogFileFilter)});
-    if (path.isEmpty())
-        return {};
+    // The poll files' names: "Data1" + mmdd + ".log" (see the poll engine).
+    static const QRegularExpression pollFile(QStringLiteral("^Data1\\d{4}\\.log$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QString name = QFileInfo(path).fileName();
+    return pollFile.match(name).hasMatch() ||
+           name.compare(QLatin1String("Clock.txt"), Qt::CaseInsensitive) == 0;
+}
+
+QString ChooseOutputFile(AppContext& ctx, const QString& title, const QString& defaultName)
+{
+    const QString start = defaultName.isEmpty() ? ctx.DataFolder : ctx.DataFolder + defaultName;
+    QString path;
+    for (;;) {
+        path = ctx.op.chooseFile({FileRequest::Save, title, start, qtFileFilter(LogFileFilter)});
+        if (path.isEmpty())
+            return {};
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".log");
+        if (!isProgramDataFile(path))
+            break;
+        ctx.op.inform(QStringLiteral("%1 is a file the program writes itself (poll data). Please choose "
+                                     "another file.")
+                          .arg(QFileInfo(path).fileName()),
+                      Icon::Information);
+    }
     QString error;
     const auto exists = fileExists(path, &error);
     if (!exists) {
@@ -143,7 +171,7 @@ QString ChooseInputFile(AppContext& ctx, const QString& folder, const QString& t
 
 bool OpenLogFile(AppContext& ctx)
 {
-    const QString path = ChooseOutputFile(ctx, QStringLiteral("Log File"));
+    const QString path = ChooseOutputFile(ctx, QStringLiteral("Log File"), CommLogDefaultName);
     if (path.isEmpty())
         return bool(ctx.LogFile);
     auto file = std::make_unique<QFile>(path);

@@ -27,9 +27,16 @@ inline const QString TextFileFilter = QStringLiteral(
     "Text Files (*.TXT)|*.txt|Log Files (*.LOG)|*.log|Data Files (*.dat)|*.dat|All Files (*.*)|*.*");
 
 // A file to write (the communications log, list read-outs), starting in
-// DataFolder. For an existing file the operator chooses append (Yes),
-// replace (No: the file is deleted) or Cancel. "" when cancelled or failed.
-QString ChooseOutputFile(AppContext& ctx, const QString& title);
+// DataFolder with `defaultName` proposed. A name typed without a suffix gets
+// ".log". Poll files and Clock.txt are refused (the dialog comes again): the
+// program writes them itself. For an existing file the operator chooses
+// append (Yes), replace (No: the file is deleted) or Cancel. "" when
+// cancelled or failed.
+QString ChooseOutputFile(AppContext& ctx, const QString& title, const QString& defaultName = {});
+
+// Whether `path` names a day's poll file or Clock.txt.
+bool isProgramDataFile(const QString& path);
+inline const QString CommLogDefaultName = QStringLiteral("Communications.log");
 // An existing file to read; `kind` 1 offers database files, else text files.
 // A name that does not exist is reported (X202-) and the dialog shown again.
 QString ChooseInputFile(AppContext& ctx, const QString& folder, const QString& title, int kind);

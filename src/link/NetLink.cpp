@@ -1,6 +1,7 @@
 #include "link/NetLink.h"
 
 #include "core/AppContext.h"
+#include "core/ReaderText.h"
 #include "core/Wait.h"
 #include "link/LineLock.h"
 
@@ -98,10 +99,13 @@ int NetLink::socketErrorNumber(QAbstractSocket::SocketError error)
     }
 }
 
-NetLink::NetLink(AppContext& ctx, QObject* parent) : QObject(parent), m_ctx(ctx)
+NetLink::NetLink(AppContext& ctx, QObject* parent)
+    : QObject(parent), m_ctx(ctx), m_reader(m_socket, [this] { return isOpen(); })
 {
     setObjectName(QStringLiteral("Winsock1"));
     m_socket.setObjectName(QStringLiteral("Winsock1"));
+    // A reader that floods the connection while nobody reads must not fill the memory.
+    m_socket.setReadBufferSize(64 * 1024);
     m_greetRetry.setSingleShot(true);
     connect(&m_greetRetry, &QTimer::timeout, this, &NetLink::onConnected);
     // The handlers show modal boxes and wait: they run from the event loop,
@@ -111,7 +115,7 @@ NetLink::NetLink(AppContext& ctx, QObject* parent) : QObject(parent), m_ctx(ctx)
         if (m_closing)
             return;
         // Keep what the reader sent before it closed: a waiting receive gets it.
-        m_pending += m_socket.readAll();
+        m_reader.keep(m_socket.readAll());
         QMetaObject::invokeMethod(this, &NetLink::onPeerClosed, Qt::QueuedConnection);
     });
     connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
@@ -159,7 +163,7 @@ void NetLink::closeSocket()
 void NetLink::Connect()
 {
     closeSocket();
-    m_pending.clear();
+    m_reader.discard();
     m_ctx.NetConnected = false;
     const QString address = m_ctx.CurrentNetReader.IPAddress;
     emit statusTextChanged(QStringLiteral("Connecting to: ") + address);
@@ -189,8 +193,8 @@ void NetLink::onConnected()
     }
     Depth depth(m_depth);
     m_ctx.op.setBusy(true);
-    const QByteArray greeting = receiveImpl();
-    if (greeting.contains(Greeting)) {
+    const Answer greeting = receiveImpl(AnswerShape::line());
+    if (greeting.whole() && greeting.bytes.contains(Greeting)) {
         m_ctx.NetConnected = true;
         m_ctx.NetError = false;
         m_ctx.op.inform(QStringLiteral("Connection to the server is successful\r\n"));
@@ -217,14 +221,21 @@ bool NetLink::NetLogin(const QString& user, const QString& password)
 
 bool NetLink::loginImpl(const QString& user, const QString& password)
 {
+    // A line end or other control character inside a credential would reach
+    // the reader as a command of its own.
+    if (holdsControlCharacters(user) || holdsControlCharacters(password)) {
+        m_ctx.op.showError(QString(), ControlCharactersInLogin);
+        return false;
+    }
     if (!sendImpl(user.toLatin1() + "\r\n"))
         return false;
-    const QByteArray prompt = receiveImpl();
-    if (!prompt.contains(PasswordPrompt))
+    const Answer prompt = receiveImpl(AnswerShape::lineUntil(PasswordPrompt));
+    if (!prompt.whole() || !prompt.bytes.contains(PasswordPrompt))
         return false;
     if (!sendImpl(password.toLatin1() + "\r\n"))
         return false;
-    if (!receiveImpl().contains(AccessGranted))
+    const Answer granted = receiveImpl(AnswerShape::line());
+    if (!granted.whole() || !granted.bytes.contains(AccessGranted))
         return false;
     m_ctx.op.inform(QStringLiteral("Access Granted"));
     return true;
@@ -277,27 +288,21 @@ bool NetLink::sendImpl(const QByteArray& text)
     return true;
 }
 
-QByteArray NetLink::ReceiveNet()
+Answer NetLink::ReceiveNet(const AnswerShape& shape)
 {
     if (refuseNested())
-        return {};
+        return {Answer::Status::LinkDown, {}};
     Depth depth(m_depth);
-    return receiveImpl();
+    return receiveImpl(shape);
 }
 
-QByteArray NetLink::receiveImpl()
+Answer NetLink::receiveImpl(const AnswerShape& shape)
 {
-    for (int attempt = 0; attempt < ReceiveAttempts; ++attempt) {
-        pumpUntil([this] { return !m_pending.isEmpty() || m_socket.bytesAvailable() > 0 || !isOpen(); },
-                  std::max(1, m_ctx.timing.netAttemptMs));
-        QByteArray data = m_pending + m_socket.readAll();
-        m_pending.clear();
-        if (!data.isEmpty())
-            return data;
-        if (!isOpen())
-            return {}; // nothing more can come on a closed connection
-    }
-    return {};
+    // Stop pressed during the wait ends it; what came is not a whole answer.
+    const bool stopAtStart = m_ctx.StopRequested;
+    return m_reader.receive(
+        shape, netAnswerTiming(m_ctx.timing.netAttemptMs, ReceiveAttempts, m_ctx.timing.netQuietMs),
+        [&] { return !stopAtStart && m_ctx.StopRequested; });
 }
 
 bool SendNet(AppContext& ctx, const QByteArray& text)
@@ -309,9 +314,15 @@ bool SendNet(AppContext& ctx, const QByteArray& text)
     return ctx.net->SendNet(text);
 }
 
-QByteArray ReceiveNet(AppContext& ctx)
+Answer ReceiveNet(AppContext& ctx, const AnswerShape& shape)
 {
-    return ctx.net ? ctx.net->ReceiveNet() : QByteArray();
+    return ctx.net ? ctx.net->ReceiveNet(shape) : Answer{Answer::Status::LinkDown, {}};
+}
+
+void DiscardNetInput(AppContext& ctx)
+{
+    if (ctx.net)
+        ctx.net->DiscardInput();
 }
 
 } // namespace tikora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/AnswerReader.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QTcpSocket>
@@ -49,9 +51,12 @@ class NetLink final : public QObject
     // Sends the text as it is and pauses MachineSpeed x 10 ms; failures are
     // reported here (ShowError) and give false.
     bool SendNet(const QByteArray& text);
-    // Up to 3 attempts of Timing::netAttemptMs; "" when nothing came or the
-    // connection closed.
-    QByteArray ReceiveNet();
+    // Waits for the whole answer of `shape`: up to 3 x Timing::netAttemptMs
+    // for the first byte and after each byte. Reports nothing.
+    Answer ReceiveNet(const AnswerShape& shape);
+    bool hasPendingInput() const { return m_reader.hasInput(); }
+    // Drops input that waits (a late answer to an earlier command).
+    void DiscardInput() { m_reader.discard(); }
 
     bool isOpen() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     QAbstractSocket::SocketState state() const { return m_socket.state(); }
@@ -76,14 +81,14 @@ class NetLink final : public QObject
     void onSocketError(QAbstractSocket::SocketError error, const QString& text);
     bool loginImpl(const QString& user, const QString& password);
     bool sendImpl(const QByteArray& text);
-    QByteArray receiveImpl();
+    Answer receiveImpl(const AnswerShape& shape);
     bool refuseNested();
     void closeSocket();
 
     AppContext& m_ctx;
     QTcpSocket m_socket;
-    QTimer m_greetRetry;  // the greeting waits while another exchange holds the line
-    QByteArray m_pending; // data that arrived just before the reader closed
+    QTimer m_greetRetry; // the greeting waits while another exchange holds the line
+    AnswerReader m_reader;
     bool m_closing = false;
     bool m_locked = false;
     int m_depth = 0;
@@ -92,6 +97,8 @@ class NetLink final : public QObject
 // The primitives on the context's network link. Without a link: ShowError and
 // false / "".
 bool SendNet(AppContext& ctx, const QByteArray& text);
-QByteArray ReceiveNet(AppContext& ctx);
+// Without a network link: LinkDown.
+Answer ReceiveNet(AppContext& ctx, const AnswerShape& shape);
+void DiscardNetInput(AppContext& ctx);
 
 } // namespace tikora

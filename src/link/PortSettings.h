@@ -17,6 +17,13 @@ struct PortSettings
     QSerialPort::DataBits dataBits = QSerialPort::Data8;
     QSerialPort::StopBits stopBits = QSerialPort::OneStop;
 
+    // Bits a character takes on the wire: start, data, parity, stop.
+    int bitsPerCharacter() const
+    {
+        return 1 + int(dataBits) + (parity == QSerialPort::NoParity ? 0 : 1) +
+               (stopBits == QSerialPort::OneStop ? 1 : 2);
+    }
+
     // Nothing when the text is not a valid settings text.
     static std::optional<PortSettings> parse(const QString& text);
 };

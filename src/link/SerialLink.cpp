@@ -15,6 +15,7 @@ namespace tikora {
 namespace {
 
 const QString NotOpenText = QStringLiteral("The communication port is not open.");
+constexpr qint64 InputBufferBytes = 64 * 1024;
 const QString LineErrorTitle = QStringLiteral("Click Cancel to close port, OK to ignore.");
 
 // Counts the primitives running on a link, so that a second exchange started
@@ -39,7 +40,8 @@ QString drainFailedText(int ms)
 
 } // namespace
 
-SerialLink::SerialLink(AppContext& ctx, QObject* parent) : QObject(parent), m_ctx(ctx)
+SerialLink::SerialLink(AppContext& ctx, QObject* parent)
+    : QObject(parent), m_ctx(ctx), m_reader(m_port, [this] { return m_port.isOpen(); })
 {
     setObjectName(QStringLiteral("MSComm1"));
     m_port.setObjectName(QStringLiteral("MSComm1"));
@@ -50,6 +52,8 @@ SerialLink::SerialLink(AppContext& ctx, QObject* parent) : QObject(parent), m_ct
     connect(&m_timer2, &QTimer::timeout, this,
             [this] { emit lineStatusChanged(QStringLiteral("Status: ")); });
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onError);
+    // A reader that floods the line while nobody reads must not fill the memory.
+    m_port.setReadBufferSize(InputBufferBytes);
     m_ctx.serial = this;
 }
 
@@ -196,21 +200,31 @@ bool SerialLink::sendImpl(const QByteArray& text)
     return true;
 }
 
-QByteArray SerialLink::ReceiveSerial()
+Answer SerialLink::ReceiveSerial(const AnswerShape& shape)
 {
     if (refuseNested())
-        return {};
+        return {Answer::Status::LinkDown, {}};
     Depth depth(m_depth);
-    // At least one round of events per attempt, even with a time-out of 0.
-    const int attemptMs = std::max(1, int(m_ctx.CommSettings.PollTimeOut));
-    for (int attempt = 0; attempt < ReceiveAttempts; ++attempt) {
-        pumpUntil([this] { return !m_port.isOpen() || m_port.bytesAvailable() > 0; }, attemptMs);
-        if (!m_port.isOpen())
-            return {};
-        if (m_port.bytesAvailable() > 0)
-            return m_port.readAll();
-    }
-    return {};
+    if (!m_port.isOpen())
+        return {Answer::Status::LinkDown, {}};
+    // Stop pressed during the wait ends it; what came is not a whole answer.
+    const bool stopAtStart = m_ctx.StopRequested;
+    return m_reader.receive(shape, answerTiming(), [&] { return !stopAtStart && m_ctx.StopRequested; });
+}
+
+void SerialLink::DiscardInput()
+{
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Input);
+    m_reader.discard();
+}
+
+AnswerTiming SerialLink::answerTiming() const
+{
+    const auto parsed = PortSettings::parse(m_settingsText);
+    const int baud = parsed ? parsed->baudRate : 9600;
+    return serialAnswerTiming(m_ctx.CommSettings.PollTimeOut, ReceiveAttempts, baud,
+                              parsed ? parsed->bitsPerCharacter() : 10);
 }
 
 QString SerialLink::lineEventText(int eventNumber)
@@ -355,9 +369,15 @@ bool SendSerial(AppContext& ctx, const QByteArray& text)
     return ctx.serial->SendSerial(text);
 }
 
-QByteArray ReceiveSerial(AppContext& ctx)
+Answer ReceiveSerial(AppContext& ctx, const AnswerShape& shape)
 {
-    return ctx.serial ? ctx.serial->ReceiveSerial() : QByteArray();
+    return ctx.serial ? ctx.serial->ReceiveSerial(shape) : Answer{Answer::Status::LinkDown, {}};
+}
+
+void DiscardSerialInput(AppContext& ctx)
+{
+    if (ctx.serial)
+        ctx.serial->DiscardInput();
 }
 
 bool OpenPort(AppContext& ctx)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/AnswerReader.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
@@ -36,9 +38,16 @@ class SerialLink final : public QObject
     // waits for the output buffer to empty (bounded) and pauses MachineSpeed x
     // 10 ms; failures are reported here (ShowError) and give false.
     bool SendSerial(const QByteArray& text);
-    // Up to 6 attempts of PollTimeOut ms; returns what has arrived when the
-    // first byte is seen, "" when nothing came.
-    QByteArray ReceiveSerial();
+    // Waits for the whole answer of `shape`: up to 6 x PollTimeOut ms for the
+    // first byte and after each byte, never longer than an answer can take
+    // at the line's speed. Reports nothing; the caller judges the result.
+    Answer ReceiveSerial(const AnswerShape& shape);
+    // Whether input waits that no exchange has taken yet.
+    bool hasPendingInput() const { return m_reader.hasInput(); }
+    // Drops input that waits (a late answer to an earlier command).
+    void DiscardInput();
+    // The waits of a receive at the port's current speed.
+    AnswerTiming answerTiming() const;
 
     // The line-event handler of the event table (1..7, 1001..1011, other).
     void handleLineEvent(int eventNumber);
@@ -101,6 +110,7 @@ class SerialLink final : public QObject
 
     AppContext& m_ctx;
     QSerialPort m_port;
+    AnswerReader m_reader;
     QTimer m_timer2; // resets the status panel after a line error
     int m_portNumber = 0;
     QString m_settingsText;
@@ -120,7 +130,9 @@ class SerialLink final : public QObject
 // The primitives on the context's links. Without a link: ShowError and
 // false / "".
 bool SendSerial(AppContext& ctx, const QByteArray& text);
-QByteArray ReceiveSerial(AppContext& ctx);
+// Without a serial link: LinkDown.
+Answer ReceiveSerial(AppContext& ctx, const AnswerShape& shape);
+void DiscardSerialInput(AppContext& ctx);
 bool OpenPort(AppContext& ctx);
 bool ClosePort(AppContext& ctx);
 // Click on the port image: serial: close when open, else open (silently);

@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/ControlChars.h"
 #include "core/Wait.h"
+#include "link/AnswerReader.h"
 #include "link/LineLock.h"
 #include "link/LogFiles.h"
 #include "link/NetLink.h"
@@ -12,6 +13,7 @@
 #include "protocol/CleanResponse.h"
 #include "protocol/Commands.h"
 #include "protocol/Framing.h"
+#include "protocol/ListAnswer.h"
 
 #include <QSqlQuery>
 
@@ -20,15 +22,36 @@ namespace tikora {
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
+const QByteArray AckByte(1, ctl::ACK);
 
 QString address3(qint16 address)
 {
     return QStringLiteral("%1").arg(address, 3, 10, QLatin1Char('0'));
 }
 
-bool hasEnd(const QString& text)
+// What a failed answer says about the reader, after "Reader at address 001 ".
+QString failureOf(const Answer& answer, ListAnswer judged)
 {
-    return text.contains(QLatin1String("END"));
+    switch (answer.status) {
+    case Answer::Status::Whole:
+        break;
+    case Answer::Status::Silent:
+        return QStringLiteral("is not responding.");
+    case Answer::Status::Incomplete:
+        return QStringLiteral("sent an incomplete answer.");
+    case Answer::Status::TooLong:
+        return QStringLiteral("sent an answer too long to be a record.");
+    case Answer::Status::LinkDown:
+        return QStringLiteral("cannot be reached: the connection was lost.");
+    }
+    switch (judged) {
+    case ListAnswer::Nak:
+        return QStringLiteral("did not acknowledge the command.");
+    case ListAnswer::Ack:
+        return QStringLiteral("sent an acknowledgement where a record was expected.");
+    default:
+        return QStringLiteral("sent an answer that is not a record.");
+    }
 }
 
 } // namespace
@@ -48,6 +71,17 @@ bool PollEngine::purgeAvailable() const
     return m_ctx.AppSettings.ReaderMode == ModeDC || m_ctx.AppSettings.ReaderMode == ModeSTA;
 }
 
+bool PollEngine::allReadersOk() const
+{
+    if (m_outcomes.isEmpty() || m_outcomes.size() < m_expectedReaders)
+        return false;
+    for (const ReaderPollOutcome& o : m_outcomes) {
+        if (!o.ok())
+            return false;
+    }
+    return true;
+}
+
 void PollEngine::respond(const QString& line)
 {
     AppendToLog(m_response, line + CrLf);
@@ -58,12 +92,35 @@ void PollEngine::notRespondingLine(qint16 Addr, const QString& failure)
     respond(QStringLiteral("Reader at address ") + address3(Addr) + failure);
 }
 
+ReaderPollOutcome& PollEngine::beginOutcome(const QString& reader)
+{
+    ReaderPollOutcome outcome;
+    outcome.reader = reader;
+    m_outcomes.append(outcome);
+    return m_outcomes.last();
+}
+
+QString PollEngine::readerLabel(Via via, qint16 address) const
+{
+    switch (via) {
+    case Via::Framed:
+        return QStringLiteral("Reader at address ") + address3(address);
+    case Via::Net:
+        return QStringLiteral("Network reader");
+    case Via::Serial:
+        break;
+    }
+    return QStringLiteral("Reader");
+}
+
 // --- the buttons ---------------------------------------------------------
 
 void PollEngine::Poll()
 {
     m_term.clear();
     PollFilePath.clear();
+    m_outcomes.clear();
+    m_expectedReaders = 1;
     if (!allReaders && !EnsureLinkReady(m_ctx))
         return;
     runPoll(false);
@@ -71,6 +128,8 @@ void PollEngine::Poll()
 
 void PollEngine::PollAndPurge()
 {
+    m_outcomes.clear();
+    m_expectedReaders = 1;
     if (!purgeAvailable())
         return;
     m_term.clear();
@@ -88,6 +147,8 @@ void PollEngine::PollAndPurge()
 
 void PollEngine::Purge()
 {
+    m_outcomes.clear();
+    m_expectedReaders = 1;
     if (!purgeAvailable())
         return;
     if (m_ctx.op.ask(
@@ -101,16 +162,23 @@ void PollEngine::Purge()
         return;
     }
     m_running = true;
+    bool sent = false;
     if (m_ctx.CommSettings.Interface == TcpIp) {
-        SendNet(m_ctx, "cl\r\n");
+        sent = SendNet(m_ctx, "cl\r\n");
     } else if (EnsurePortOpen(m_ctx)) {
         // STA readers take the erase in their own frame; DC readers unaddressed.
         const QByteArray command = m_ctx.AppSettings.ReaderMode == ModeSTA
                                        ? frameForCurrentReader(m_ctx, "cl")
                                        : frameUnaddressed("cl");
-        if (!SendSerial(m_ctx, command))
+        sent = SendSerial(m_ctx, command);
+        if (!sent)
             respond(QStringLiteral("Unable to send ERASE command."));
     }
+    ReaderPollOutcome& outcome = beginOutcome(QStringLiteral("Reader"));
+    outcome.complete = sent;
+    outcome.erase = sent ? ReaderPollOutcome::Erase::Erased : ReaderPollOutcome::Erase::NotErased;
+    if (!sent)
+        outcome.problem = QStringLiteral("the erase command could not be sent.");
     m_running = false;
 }
 
@@ -139,7 +207,9 @@ void PollEngine::runPoll(bool purge)
         m_progress->hideProgress();
     m_running = false;
     if (!m_notErased.isEmpty()) {
-        m_ctx.op.inform(QStringLiteral("Reader data was not erased: ") + m_notErased, Icon::Warning);
+        m_ctx.op.inform(QStringLiteral("Reader data was not erased: ") +
+                            m_notErased.join(QStringLiteral("; ")),
+                        Icon::Warning);
     }
 }
 
@@ -211,17 +281,14 @@ bool PollEngine::writeRecord(const QString& text)
     return false;
 }
 
-bool PollEngine::takeRecord(const QByteArray& answer, int kind)
+void PollEngine::takeRecord(const QByteArray& answer, int kind)
 {
     QString text = answerText(answer);
     CleanResponse(m_ctx, text, kind);
     AppendToLog(m_term, text);
-    if (hasEnd(text))
-        return true;
     writeRecord(text);
     if (m_progress)
         m_progress->recordsArrived(++m_arrived);
-    return false;
 }
 
 void PollEngine::takeListenedRecord(const QByteArray& answer, int kind)
@@ -234,21 +301,24 @@ void PollEngine::takeListenedRecord(const QByteArray& answer, int kind)
         m_progress->recordsArrived(++m_arrived);
 }
 
-bool PollEngine::mayErase(const QString& reader)
+void PollEngine::showRejected(const QString& who, const QString& why, const QByteArray& answer)
 {
-    QString why;
+    QString text = answerText(answer);
+    CleanResponse(m_ctx, text, AnswerRaw); // into the communications log, as every answer
+    text.remove(QLatin1Char('\r'));
+    respond(who + QLatin1Char(' ') + why +
+            (text.isEmpty() ? QString() : QStringLiteral(" Not taken: ") + text.left(80)));
+}
+
+bool PollEngine::mayErase(QString* why)
+{
     if (m_listingLost)
-        why = QStringLiteral("a record could not be written to the poll file.");
+        *why = QStringLiteral("a record could not be written to the poll file.");
     else if (!m_pollFile)
-        why = QStringLiteral("the poll file is not open.");
+        *why = QStringLiteral("the poll file is not open.");
     else if (QString error; !syncToDisk(*m_pollFile, &error))
-        why = error;
-    if (why.isEmpty())
-        return true;
-    respond(QStringLiteral("Reader data was not erased: ") + reader + why);
-    if (m_notErased.isEmpty())
-        m_notErased = why;
-    return false;
+        *why = error;
+    return why->isEmpty();
 }
 
 // --- stand-alone and data-collector readers ------------------------------
@@ -276,11 +346,26 @@ void PollEngine::PollSTA(bool PollAPurge)
             break;
         }
         GetRecordset();
-        OpenPort(m_ctx);
+        m_expectedReaders = int(m_readers.size());
+        if (m_readers.isEmpty()) {
+            respond(QStringLiteral("The reader list is empty: there is no reader to poll."));
+            break;
+        }
+        if (!OpenPort(m_ctx)) {
+            m_ctx.op.inform(QStringLiteral("Unable to open the communication port."), Icon::Information);
+            break;
+        }
         for (const ReaderEntry& entry : std::as_const(m_readers)) {
             PollSingleAddr(entry.Address, PollAPurge);
             if (m_ctx.StopRequested)
                 break;
+        }
+        // Readers the walk did not reach appear in the summary as such.
+        for (qsizetype i = m_outcomes.size(); i < m_readers.size(); ++i) {
+            ReaderPollOutcome& skipped = beginOutcome(readerLabel(Via::Framed, m_readers.at(i).Address));
+            skipped.problem = QStringLiteral("not polled: the poll was stopped.");
+            if (PollAPurge)
+                skipped.erase = ReaderPollOutcome::Erase::NotErased;
         }
         break;
     default:
@@ -289,94 +374,229 @@ void PollEngine::PollSTA(bool PollAPurge)
     }
 }
 
+bool PollEngine::sendListCommand(Via via, qint16 address, const QByteArray& command)
+{
+    switch (via) {
+    case Via::Framed:
+        return SendSerial(m_ctx, frameAddressed(address, command));
+    case Via::Net:
+        return SendNet(m_ctx, command + "\r\n");
+    case Via::Serial:
+        break;
+    }
+    return SendSerial(m_ctx, frameUnaddressed(command));
+}
+
+Answer PollEngine::receiveListAnswer(Via via)
+{
+    switch (via) {
+    case Via::Framed:
+        return ReceiveSerial(m_ctx, AnswerShape::framed());
+    case Via::Net:
+        return ReceiveNet(m_ctx, AnswerShape::line());
+    case Via::Serial:
+        break;
+    }
+    return ReceiveSerial(m_ctx, AnswerShape::line());
+}
+
+PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, int kind, QString* why)
+{
+    const bool framed = via == Via::Framed;
+    const QString who = readerLabel(via, address);
+    const auto discard = [&] {
+        if (via == Via::Net)
+            DiscardNetInput(m_ctx);
+        else
+            DiscardSerialInput(m_ctx);
+    };
+    const auto pending = [&] {
+        return via == Via::Net ? (m_ctx.net && m_ctx.net->hasPendingInput())
+                               : (m_ctx.serial && m_ctx.serial->hasPendingInput());
+    };
+
+    m_listingLost = false;
+    // Whatever waits on the line belongs to an earlier exchange.
+    discard();
+    if (!sendListCommand(via, address, "lr"))
+        return ListingEnd::SendFailed;
+    if (framed) {
+        // An addressed reader confirms the rewind; this tells a missing or
+        // refusing reader before any record is asked for.
+        const Answer rewound = receiveListAnswer(via);
+        const ListAnswer judged =
+            rewound.whole() ? judgeListAnswer(rewound.bytes, true, kind) : ListAnswer::NotRecord;
+        if (judged != ListAnswer::Ack) {
+            if (m_ctx.StopRequested)
+                return ListingEnd::Stopped;
+            *why = failureOf(rewound, judged);
+            return ListingEnd::Broken;
+        }
+    }
+
+    // The records taken so far, to check them when a rewind reads them again.
+    QList<QByteArray> taken;
+    qsizetype checking = -1; // the record read again next, while checking after a rewind
+    int failures = 0;
+    for (;;) {
+        if (m_ctx.StopRequested)
+            return ListingEnd::Stopped;
+        if (taken.size() >= MaxListingRecords) {
+            *why = QStringLiteral("sent more records than a reader holds.");
+            return ListingEnd::Broken;
+        }
+        // An addressed reader repeats an unconfirmed record, so anything
+        // waiting is stale. Unaddressed and network answers come in order: an
+        // answer already on its way (two records in one segment) is taken
+        // before anything more is asked.
+        if (framed || !pending()) {
+            if (framed)
+                discard();
+            if (!sendListCommand(via, address, "l"))
+                return ListingEnd::SendFailed;
+        }
+        const Answer answer = receiveListAnswer(via);
+        if (!answer.whole() && m_ctx.StopRequested)
+            return ListingEnd::Stopped;
+        const ListAnswer judged =
+            answer.whole() ? judgeListAnswer(answer.bytes, framed, kind) : ListAnswer::NotRecord;
+        if (answer.whole() && judged == ListAnswer::Record) {
+            if (checking >= 0) {
+                if (answer.bytes != taken.at(checking)) {
+                    *why = QStringLiteral("changed its records while it was polled.");
+                    return ListingEnd::Broken;
+                }
+                if (++checking == taken.size())
+                    checking = -1;
+            } else {
+                takeRecord(answer.bytes, kind);
+                taken.append(answer.bytes);
+            }
+            if (framed && !SendSerial(m_ctx, AckByte))
+                return ListingEnd::SendFailed;
+            continue;
+        }
+        if (answer.whole() && judged == ListAnswer::End) {
+            if (checking >= 0) {
+                *why = QStringLiteral("holds fewer records than when the poll started.");
+                return ListingEnd::Broken;
+            }
+            QString end = answerText(answer.bytes);
+            CleanResponse(m_ctx, end, kind);
+            AppendToLog(m_term, end);
+            if (framed)
+                SendSerial(m_ctx, AckByte); // the reader waits for it after any data answer
+            return ListingEnd::Complete;
+        }
+
+        // Not a record: never written as one. Retried a few times.
+        const QString failure = failureOf(answer, judged);
+        showRejected(who, failure, answer.bytes);
+        if (answer.status == Answer::Status::LinkDown || ++failures > ListingRetries) {
+            *why = failure;
+            return ListingEnd::Broken;
+        }
+        if (!framed && answer.whole() && judged == ListAnswer::Ack)
+            continue; // an unaddressed reader that confirms the rewind: its record follows
+        if (!framed) {
+            // Unaddressed readers move on at every "l": read the listing
+            // again from the start and check the records already taken.
+            discard();
+            if (!sendListCommand(via, address, "lr"))
+                return ListingEnd::SendFailed;
+            if (!taken.isEmpty())
+                checking = 0;
+        }
+    }
+}
+
+void PollEngine::finishListing(ListingEnd end, const QString& why, bool purge, Via via, qint16 address)
+{
+    ReaderPollOutcome& outcome = m_outcomes.last();
+    outcome.records = m_written - outcome.records; // it held the count at the start
+    switch (end) {
+    case ListingEnd::Complete:
+        outcome.complete = true;
+        break;
+    case ListingEnd::Stopped:
+        outcome.problem = QStringLiteral("the poll was stopped before the listing ended.");
+        break;
+    case ListingEnd::Broken:
+        outcome.problem = why;
+        if (via == Via::Framed)
+            notRespondingLine(address, QLatin1Char(' ') + why);
+        else if (why == QLatin1String("is not responding."))
+            respond(QStringLiteral("Reader did not respond!"));
+        else
+            respond(outcome.reader + QLatin1Char(' ') + why);
+        break;
+    case ListingEnd::SendFailed:
+        outcome.problem = QStringLiteral("a command could not be sent.");
+        break;
+    }
+    if (!purge)
+        return;
+    QString notErased;
+    if (end != ListingEnd::Complete || m_ctx.StopRequested)
+        notErased = end == ListingEnd::Complete
+                        ? QStringLiteral("the poll was stopped.")
+                        : QStringLiteral("the reader's listing did not end: ") + outcome.problem;
+    else
+        mayErase(&notErased);
+    if (notErased.isEmpty()) {
+        const bool sent = via == Via::Net ? SendNet(m_ctx, "cl\r") : sendListCommand(via, address, "cl");
+        if (sent) {
+            outcome.erase = ReaderPollOutcome::Erase::Erased;
+            return;
+        }
+        respond(QStringLiteral("Unable to send ERASE command."));
+        notErased = QStringLiteral("the erase command could not be sent.");
+    }
+    outcome.erase = ReaderPollOutcome::Erase::NotErased;
+    if (outcome.problem.isEmpty())
+        outcome.problem = notErased;
+    m_notErased << (via == Via::Framed ? QStringLiteral("reader at address ") + address3(address) +
+                                             QStringLiteral(", ") + notErased
+                                       : notErased);
+}
+
 void PollEngine::PollReader(int PollMsg, bool PollAPurge)
 {
-    if (!SendSerial(m_ctx, frameUnaddressed("lr")))
-        return;
     m_done = false;
-    m_listingLost = false;
-    do {
-        pause(m_ctx.CommSettings.PollDelay);
-        if (!SendSerial(m_ctx, frameUnaddressed("l")))
-            break;
-        const QByteArray answer = ReceiveSerial(m_ctx);
-        if (answer.isEmpty()) {
-            respond(QStringLiteral("Reader did not respond!"));
-            break;
-        }
-        m_done = takeRecord(answer, PollMsg);
-    } while (!m_ctx.StopRequested && !m_done);
-
-    if (PollAPurge && m_done && !m_ctx.StopRequested && mayErase(QString())) {
-        if (!SendSerial(m_ctx, frameUnaddressed("cl")))
-            respond(QStringLiteral("Unable to send ERASE command."));
-    }
+    ReaderPollOutcome& outcome = beginOutcome(readerLabel(Via::Serial, NoAddress));
+    outcome.records = m_written;
+    QString why;
+    const ListingEnd end = readListing(Via::Serial, NoAddress, PollMsg, &why);
+    m_done = end == ListingEnd::Complete;
+    finishListing(end, why, PollAPurge, Via::Serial, NoAddress);
 }
 
 void PollEngine::PollSingleAddr(qint16 Addr, bool PollAPurge)
 {
     m_done = false;
     respond(QStringLiteral("Polling reader at address ") + address3(Addr) + QStringLiteral("..."));
-    const QByteArray nak(1, ctl::NAK);
-    // A reader the listing could not reach: its line, and on to the next.
-    const auto failed = [&](const QByteArray& answer) {
-        if (answer.isEmpty()) {
-            notRespondingLine(Addr, QStringLiteral(" is not responding."));
-            return true;
-        }
-        if (answer.contains(nak)) {
-            notRespondingLine(Addr, QStringLiteral(" did not acknowledge the command."));
-            return true;
-        }
-        return false;
-    };
-
-    if (!SendSerial(m_ctx, frameAddressed(Addr, "lr")))
+    ReaderPollOutcome& outcome = beginOutcome(readerLabel(Via::Framed, Addr));
+    outcome.records = m_written;
+    if (Addr < 0 || Addr > 126) {
+        outcome.records = 0;
+        outcome.problem = QStringLiteral("has no address from 0 to 126.");
         return;
-    if (failed(ReceiveSerial(m_ctx)))
-        return;
-    m_listingLost = false;
-    do {
-        pause(m_ctx.CommSettings.PollDelay);
-        if (!SendSerial(m_ctx, frameAddressed(Addr, "l")))
-            return;
-        const QByteArray answer = ReceiveSerial(m_ctx);
-        if (failed(answer))
-            return;
-        m_done = takeRecord(answer, AnswerSTA);
-        if (!SendSerial(m_ctx, QByteArray(1, ctl::ACK)))
-            return;
-    } while (!m_done && !m_ctx.StopRequested);
-
-    if (PollAPurge && !m_ctx.StopRequested && m_done &&
-        mayErase(QStringLiteral("reader at address ") + address3(Addr) + QStringLiteral(", "))) {
-        if (!SendSerial(m_ctx, frameAddressed(Addr, "cl")))
-            respond(QStringLiteral("Unable to send ERASE command."));
     }
+    QString why;
+    const ListingEnd end = readListing(Via::Framed, Addr, AnswerSTA, &why);
+    m_done = end == ListingEnd::Complete;
+    finishListing(end, why, PollAPurge, Via::Framed, Addr);
 }
 
 void PollEngine::PollIReader(bool PollAPurge)
 {
     m_done = false;
-    m_listingLost = false;
-    if (!SendNet(m_ctx, "lr\r\n"))
-        return;
-    do {
-        if (!SendNet(m_ctx, "l\r\n"))
-            return;
-        for (int attempt = 0; attempt < 2 && !m_ctx.StopRequested; ++attempt) {
-            const QByteArray answer = ReceiveNet(m_ctx);
-            if (!answer.isEmpty()) {
-                m_done = takeRecord(answer, AnswerSTA);
-                break;
-            }
-        }
-    } while (!m_done && !m_ctx.StopRequested);
-
-    if (!m_ctx.StopRequested && PollAPurge && mayErase(QString())) {
-        if (!SendNet(m_ctx, "cl\r"))
-            respond(QStringLiteral("Unable to send ERASE command."));
-    }
+    ReaderPollOutcome& outcome = beginOutcome(readerLabel(Via::Net, NoAddress));
+    outcome.records = m_written;
+    QString why;
+    const ListingEnd end = readListing(Via::Net, NoAddress, AnswerSTA, &why);
+    m_done = end == ListingEnd::Complete;
+    finishListing(end, why, PollAPurge, Via::Net, NoAddress);
 }
 
 // --- J readers -----------------------------------------------------------
@@ -386,27 +606,50 @@ PollEngine::JResult PollEngine::pollJOnce(qint16 Addr)
     respond(QStringLiteral("Polling reader at address ") + address3(Addr) + QStringLiteral("..."));
     pause(m_ctx.CommSettings.PollDelay);
     // On RS232 (no address) the question goes unaddressed.
-    if (!SendSerial(m_ctx, frameCommand(m_ctx.CommSettings.Interface, Addr, "?")))
+    const QByteArray question = frameCommand(m_ctx.CommSettings.Interface, Addr, "?");
+    // A card read that was not confirmed stays in the reader: a late answer
+    // waiting here is dropped and offered again.
+    DiscardSerialInput(m_ctx);
+    if (question.isEmpty() || !SendSerial(m_ctx, question))
         return JResult::SendFailed;
-    const QByteArray answer = ReceiveSerial(m_ctx);
-    if (answer.isEmpty()) {
+    // An addressed question is answered in a frame, an unaddressed one by a line.
+    const bool framed = question.size() > 1 && question.at(1) == ctl::STX;
+    const Answer answer = ReceiveSerial(m_ctx, framed ? AnswerShape::framed() : AnswerShape::line());
+    if (answer.status == Answer::Status::Silent) {
         notRespondingLine(Addr, QStringLiteral(" is not responding."));
         return JResult::Done;
     }
-    if (answer.contains(ctl::NAK)) {
+    if (!answer.whole()) {
+        if (!m_ctx.StopRequested)
+            showRejected(QStringLiteral("Reader at address ") + address3(Addr),
+                         failureOf(answer, ListAnswer::NotRecord), answer.bytes);
+        return answer.status == Answer::Status::LinkDown ? JResult::SendFailed : JResult::Done;
+    }
+    if (!m_outcomes.isEmpty())
+        m_outcomes.last().complete = true; // the reader answers
+    const auto body = answerBody(answer.bytes, framed);
+    if (answer.bytes == QByteArray(1, ctl::NAK) || (body && body->contains(ctl::NAK))) {
         notRespondingLine(Addr, QStringLiteral(" did not recognize poll command."));
         return JResult::Done;
     }
+    if (!body) {
+        // Not one clean frame: not acknowledged, so the reader offers the read again.
+        showRejected(QStringLiteral("Reader at address ") + address3(Addr),
+                     QStringLiteral("sent an answer that is not a card read."), answer.bytes);
+        return JResult::Done;
+    }
     // A NUL says the reader has nothing to report: not shown, still acknowledged.
-    if (!answer.contains(ctl::NUL)) {
-        QString text = answerText(answer);
+    if (!body->contains(ctl::NUL)) {
+        QString text = answerText(*body);
         CleanResponse(m_ctx, text, AnswerJ);
         AppendToLog(m_term, text + CrLf);
         writeRecord(text);
+        if (!m_outcomes.isEmpty())
+            ++m_outcomes.last().records;
         if (m_progress)
             m_progress->recordsArrived(++m_arrived);
     }
-    return SendSerial(m_ctx, QByteArray(1, ctl::ACK)) ? JResult::Done : JResult::SendFailed;
+    return SendSerial(m_ctx, AckByte) ? JResult::Done : JResult::SendFailed;
 }
 
 void PollEngine::PollJSingleAddress(qint16 Addr)
@@ -422,64 +665,92 @@ void PollEngine::PollJSerial()
     if (m_ctx.CommSettings.Interface == RS232) {
         if (!EnsurePortOpen(m_ctx))
             return;
+        beginOutcome(readerLabel(Via::Serial, NoAddress)).problem = QStringLiteral("did not respond.");
         PollJSingleAddress(m_ctx.CurrentReader.Address);
-        // An answer that came late is still taken.
-        const QByteArray late = ReceiveSerial(m_ctx);
-        if (!late.isEmpty() && !late.contains(ctl::NUL))
-            takeListenedRecord(late, AnswerJ);
         return;
     }
     if (!allReaders) {
-        if (EnsurePortOpen(m_ctx))
+        if (EnsurePortOpen(m_ctx)) {
+            beginOutcome(readerLabel(Via::Framed, m_ctx.CurrentReader.Address)).problem =
+                QStringLiteral("did not respond.");
             PollJSingleAddress(m_ctx.CurrentReader.Address);
+        }
         return;
     }
     // All readers: one exchange per address per cycle, cycle after cycle.
     GetRecordset();
+    m_expectedReaders = int(m_readers.size());
     if (!OpenPort(m_ctx) || m_readers.isEmpty())
         return;
+    QList<ReaderPollOutcome> outcomes;
+    for (const ReaderEntry& entry : std::as_const(m_readers)) {
+        ReaderPollOutcome o;
+        o.reader = readerLabel(Via::Framed, entry.Address);
+        o.problem = QStringLiteral("did not respond.");
+        outcomes << o;
+    }
     while (!m_ctx.StopRequested) {
-        for (const ReaderEntry& entry : std::as_const(m_readers)) {
-            if (pollJOnce(entry.Address) == JResult::SendFailed)
+        for (qsizetype i = 0; i < m_readers.size(); ++i) {
+            // Each reader's answers count towards its own entry.
+            m_outcomes.append(outcomes.at(i));
+            const JResult result = pollJOnce(m_readers.at(i).Address);
+            outcomes[i] = m_outcomes.takeLast();
+            if (result == JResult::SendFailed) {
+                m_outcomes << outcomes;
                 return;
+            }
             if (m_ctx.StopRequested)
                 break;
         }
     }
+    m_outcomes << outcomes;
 }
 
 // --- readers that send by themselves -------------------------------------
 
-void PollEngine::PollJIReader()
+void PollEngine::listen(bool net, int kind)
 {
+    ReaderPollOutcome& outcome = beginOutcome(readerLabel(net ? Via::Net : Via::Serial, NoAddress));
+    outcome.complete = true;
+    const QString who = outcome.reader;
     while (!m_ctx.StopRequested) {
         pause(m_ctx.CommSettings.PollDelay);
-        const QByteArray answer = ReceiveNet(m_ctx);
-        if (!answer.isEmpty())
-            takeListenedRecord(answer, AnswerJ);
+        const Answer answer =
+            net ? ReceiveNet(m_ctx, AnswerShape::line()) : ReceiveSerial(m_ctx, AnswerShape::line());
+        if (answer.whole()) {
+            const auto body = answerBody(answer.bytes, false);
+            if (body && !body->isEmpty()) {
+                takeListenedRecord(answer.bytes, kind);
+                ++m_outcomes.last().records;
+            }
+            continue;
+        }
+        if (answer.status == Answer::Status::Silent || m_ctx.StopRequested)
+            continue;
+        showRejected(who, failureOf(answer, ListAnswer::NotRecord), answer.bytes);
+        if (answer.status == Answer::Status::LinkDown) {
+            m_outcomes.last().complete = false;
+            m_outcomes.last().problem = failureOf(answer, ListAnswer::NotRecord);
+            return;
+        }
     }
+}
+
+void PollEngine::PollJIReader()
+{
+    listen(true, AnswerJ);
 }
 
 void PollEngine::PollSAIReader()
 {
-    while (!m_ctx.StopRequested) {
-        pause(m_ctx.CommSettings.PollDelay);
-        const QByteArray answer = ReceiveNet(m_ctx);
-        if (!answer.isEmpty())
-            takeListenedRecord(answer, AnswerSA);
-    }
+    listen(true, AnswerSA);
 }
 
 void PollEngine::PollSASerial()
 {
     if (!EnsurePortOpen(m_ctx))
         return;
-    while (!m_ctx.StopRequested) {
-        pause(m_ctx.CommSettings.PollDelay);
-        const QByteArray answer = ReceiveSerial(m_ctx);
-        if (!answer.isEmpty())
-            takeListenedRecord(answer, AnswerSA);
-    }
+    listen(false, AnswerSA);
 }
 
 } // namespace tikora

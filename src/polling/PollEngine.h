@@ -9,6 +9,8 @@ namespace tikora {
 
 class AppContext;
 class TextSink;
+struct Answer;
+struct AnswerShape;
 
 // What the Cancel window shows while a poll runs.
 class PollProgress
@@ -20,13 +22,28 @@ class PollProgress
     virtual void hideProgress() = 0;
 };
 
+// How the poll of one reader ended, for the summary at the end of a run.
+struct ReaderPollOutcome
+{
+    enum class Erase { NotAsked, Erased, NotErased };
+    QString reader;        // "Reader at address 002", "Reader", "Network reader"
+    int records = 0;       // records written to the poll file
+    bool complete = false; // the whole listing came (STA, DC), or the reader answered (J, SA)
+    Erase erase = Erase::NotAsked;
+    QString problem; // why the listing is not complete or the reader not erased
+    bool ok() const { return complete && erase != Erase::NotErased; }
+};
+
 // The poll engine behind the poll window and `tikora-cli poll`: collects the
 // transaction records of the selected reader or of all readers into the day's
 // poll file, and erases reader memory.
 //
 // Nothing polled is lost: every record is in the poll file before the next
 // command goes to the reader, and a reader is told to erase its records only
-// when all of its listing is in the file and the file is on the disk.
+// when its whole listing, up to an answer that is the end marker, is in the
+// file and the file is on the disk. An answer that is not a record (silence,
+// a refusal, noise, a cut or overlong answer) is retried a few times, then
+// ends that reader's listing as broken: it is never written as a punch.
 class PollEngine final
 {
     Q_DISABLE_COPY_MOVE(PollEngine)
@@ -36,6 +53,11 @@ class PollEngine final
         QString ID;
         qint16 Address = 0;
     };
+
+    // Retries of a failed answer within one listing before it counts as broken.
+    static constexpr int ListingRetries = 3;
+    // No reader holds more records than this; a listing that goes on is broken.
+    static constexpr int MaxListingRecords = 200000;
 
     // `txtTerm` receives the records, `txtResponse` progress and error lines.
     PollEngine(AppContext& ctx, TextSink& txtTerm, TextSink& txtResponse, PollProgress* progress = nullptr);
@@ -72,24 +94,44 @@ class PollEngine final
     // Whether a poll or purge runs now (the window must not close under it).
     bool running() const { return m_running; }
     const QList<ReaderEntry>& readers() const { return m_readers; }
+    // One entry per reader the last poll or purge asked (empty when it never
+    // reached the line).
+    const QList<ReaderPollOutcome>& outcomes() const { return m_outcomes; }
+    // Whether the last run reached every reader it was to ask and each of
+    // them came out well.
+    bool allReadersOk() const;
 
   private:
     enum class JResult { Done, SendFailed };
+    // How a listing travels: unaddressed on the serial line, in addressed
+    // frames (RS485), or over the network connection.
+    enum class Via { Serial, Framed, Net };
+    enum class ListingEnd { Complete, Stopped, Broken, SendFailed };
 
     void runPoll(bool purge);
     void runVariant(bool purge);
     void closePollFile();
     void importPollFile(bool requireRecords);
-    // One record received: shown, and written unless it is the end marker.
-    // Returns whether it was the end marker.
-    bool takeRecord(const QByteArray& answer, int kind);
+    // Reads one reader's listing ("lr", then "l" until END) into the poll file.
+    ListingEnd readListing(Via via, qint16 address, int kind, QString* why);
+    bool sendListCommand(Via via, qint16 address, const QByteArray& command);
+    Answer receiveListAnswer(Via via);
+    // Sends the erase after a listing when everything allows it; records the outcome.
+    void finishListing(ListingEnd end, const QString& why, bool purge, Via via, qint16 address);
+    // One record received: shown and written.
+    void takeRecord(const QByteArray& answer, int kind);
     void takeListenedRecord(const QByteArray& answer, int kind);
+    // An answer that is not taken: shown in the response box and the log.
+    void showRejected(const QString& who, const QString& why, const QByteArray& answer);
     bool writeRecord(const QString& text);
     // Whether the reader may be told to erase; otherwise says why.
-    bool mayErase(const QString& reader);
+    bool mayErase(QString* why);
     JResult pollJOnce(qint16 Addr);
+    void listen(bool net, int kind);
     void respond(const QString& line);
     void notRespondingLine(qint16 Addr, const QString& failure);
+    ReaderPollOutcome& beginOutcome(const QString& reader);
+    QString readerLabel(Via via, qint16 address) const;
 
     AppContext& m_ctx;
     TextSink& m_term;
@@ -97,12 +139,14 @@ class PollEngine final
     PollProgress* m_progress;
     std::unique_ptr<QFile> m_pollFile; // PollFileNumber
     QList<ReaderEntry> m_readers;
+    QList<ReaderPollOutcome> m_outcomes;
     bool m_done = false;
     bool m_running = false;
     bool m_listingLost = false; // a record of the current listing is not in the poll file
-    QString m_notErased;        // why a reader was not erased, for the operator
+    QStringList m_notErased;    // why readers were not erased, for the operator
     int m_written = 0;
     int m_arrived = 0;
+    int m_expectedReaders = 0; // readers the run was to ask
 };
 
 } // namespace tikora

@@ -32,6 +32,17 @@ void syncFolder(const QString& folder)
 #endif
 }
 
+// Whether the file holds text after its last line end.
+bool endsInsideLine(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() == 0 ||
+        !file.seek(file.size() - 1))
+        return false;
+    char last = 0;
+    return file.getChar(&last) && last != '\n';
+}
+
 } // namespace
 
 QString pollFileName(const QDate& day)
@@ -62,6 +73,12 @@ std::unique_ptr<QFile> openPollFileAt(AppContext& ctx, const QString& path)
     }
     if (!existed)
         syncFolder(QFileInfo(path).absolutePath());
+    // A line left unfinished (the program was stopped while writing) is ended
+    // first, so that the first record of this poll starts a line of its own.
+    if (endsInsideLine(path) && (file->write("\r\n") != 2 || !file->flush())) {
+        ctx.op.showError(QString(), file->errorString());
+        return nullptr;
+    }
     return file;
 }
 

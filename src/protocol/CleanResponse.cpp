@@ -80,6 +80,14 @@ QString stampJ(QString text, const CleanSettings& settings)
 
 } // namespace
 
+bool isEndMarker(const QString& text)
+{
+    QStringView t(text);
+    while (t.endsWith(cCR) || t.endsWith(cLF))
+        t.chop(1);
+    return t == QLatin1String("END");
+}
+
 std::optional<QString> rearrangeRecord(const QString& record, int kind, qint16 dateFormat)
 {
     QString r = record;
@@ -124,7 +132,7 @@ CleanResult CleanResponse(const QString& answer, int kind, const CleanSettings& 
         text = CommandAcknowledged;
     } else if (text == QString(cNAK)) {
         text = CommandNotAcknowledged;
-    } else if (text.contains(QLatin1String("END"))) {
+    } else if (isEndMarker(text)) {
         applyLineEnd(text);
     } else if (text == QString(cNUL)) {
         // a bare NUL stands for "nothing more" and stays as it is

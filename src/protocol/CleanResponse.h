@@ -51,6 +51,10 @@ struct CleanResult
 // the text by `kind`. Pure: the caller reports the errors and writes the log.
 CleanResult CleanResponse(const QString& answer, int kind, const CleanSettings& settings);
 
+// Whether a cleaned answer is the end marker of a listing: END and nothing
+// else but its line end. Card data may hold the letters (SENDAI7, LEGEND9).
+bool isEndMarker(const QString& text);
+
 // `text` without any occurrence of `ch`.
 QString RemoveChars(QChar ch, const QString& text);
 QString RemoveChars(const QString& ch, const QString& text);

@@ -61,11 +61,33 @@ QString SendOptionCommand(AppContext& ctx, const QString& text, bool withNul)
     if (!EnsurePortOpen(ctx))
         return {};
     const QByteArray frame = frameForCurrentReader(ctx, command, withNul);
+    DiscardSerialInput(ctx);
     if (frame.isEmpty() || !SendSerial(ctx, frame))
         return {};
     if (!isAddressed(ctx))
         return {}; // an unaddressed reader's answer, if any, stays in the input buffer
-    return judgeOptionAnswer(answerText(ReceiveSerial(ctx)));
+    return judgeOptionAnswer(answerText(ReceiveSerial(ctx, AnswerShape::framed()).bytes));
+}
+
+AnswerShape answerShape(const AppContext& ctx, AnswerEnd unframed)
+{
+    return isAddressed(ctx) ? AnswerShape::framed() : AnswerShape{unframed, 0, {}};
+}
+
+std::optional<Answer> exchangeSerial(AppContext& ctx, const QByteArray& frame, const AnswerShape& shape)
+{
+    DiscardSerialInput(ctx);
+    if (frame.isEmpty() || !SendSerial(ctx, frame))
+        return std::nullopt;
+    return ReceiveSerial(ctx, shape);
+}
+
+std::optional<Answer> exchangeNet(AppContext& ctx, const QByteArray& text, const AnswerShape& shape)
+{
+    DiscardNetInput(ctx);
+    if (!SendNet(ctx, text))
+        return std::nullopt;
+    return ReceiveNet(ctx, shape);
 }
 
 CleanSettings cleanSettings(const AppContext& ctx)

@@ -3,8 +3,12 @@
 #include "protocol/CleanResponse.h"
 #include "protocol/Framing.h"
 
+#include "link/AnswerAssembler.h"
+#include "link/AnswerReader.h"
+
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace tikora {
 
@@ -38,6 +42,17 @@ QByteArray frameForCurrentReader(const AppContext& ctx, const QByteArray& text,
 // Acknowledged!" or the raw answer. "" when nothing was read.
 // Callers that run a whole exchange hold the LineLock themselves.
 QString SendOptionCommand(AppContext& ctx, const QString& text, bool withNul);
+
+// The shape of the current reader's answer: a frame when it is addressed,
+// otherwise `unframed` (a line, or a text that ends when the line goes quiet).
+AnswerShape answerShape(const AppContext& ctx, AnswerEnd unframed);
+
+// One command and its whole answer on the serial line: input left over from
+// an earlier exchange is dropped, `frame` sent, the answer read. Nothing when
+// the send failed (the send has reported it).
+std::optional<Answer> exchangeSerial(AppContext& ctx, const QByteArray& frame, const AnswerShape& shape);
+// The same on the network connection.
+std::optional<Answer> exchangeNet(AppContext& ctx, const QByteArray& text, const AnswerShape& shape);
 
 // The cleaning settings of the shared records, now.
 CleanSettings cleanSettings(const AppContext& ctx);

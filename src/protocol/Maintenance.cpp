@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/ControlChars.h"
+#include "core/ReaderText.h"
 #include "core/Wait.h"
 #include "link/LineLock.h"
 #include "link/NetLink.h"
@@ -32,10 +33,11 @@ Outcome networkQuery(AppContext& ctx, const QByteArray& command)
     }
     if (!EnsureConnected(ctx))
         return Outcome::Failed;
+    DiscardNetInput(ctx);
     if (!SendNet(ctx, frameCommand(TcpIp, NoAddress, command, false, NetLineEnd::CrLf)))
         return Outcome::Failed;
     pause(ctx.timing.queryPauseMs);
-    const QString answer = answerText(ReceiveNet(ctx));
+    const QString answer = answerText(ReceiveNet(ctx, AnswerShape::quiet()).bytes);
     if (answer.isEmpty())
         return Outcome::Failed;
     ctx.op.inform(answer);
@@ -52,8 +54,7 @@ enum class CardAction { Add, Remove };
 
 Outcome cardCommand(AppContext& ctx, CardAction action)
 {
-    LineLock lock(ctx);
-    if (!lock) {
+    if (LineBusy(ctx)) {
         TellLineBusy(ctx);
         return Outcome::Failed;
     }
@@ -75,24 +76,29 @@ Outcome cardCommand(AppContext& ctx, CardAction action)
     }
     request.left = CardBoxLeft;
     const QString id = ctx.op.askText(request).value_or(QString());
-    // Nothing sent, nothing read: an answer still waiting on the line belongs
-    // to an earlier command and must not be judged as this one's.
     if (id.isEmpty())
         return Outcome::Cancelled;
+    if (holdsControlCharacters(id)) {
+        ctx.op.inform(controlCharactersRefusal(QStringLiteral("The ID")), Icon::Information);
+        return Outcome::Cancelled;
+    }
 
+    // The line is held only for the exchange itself, not while the operator types.
+    LineLock lock(ctx);
+    if (!lock) {
+        TellLineBusy(ctx);
+        return Outcome::Failed;
+    }
     const qint16 interface = ctx.CommSettings.Interface;
     const QByteArray command = add ? addCardCommand(interface, id) : removeCardCommand(id);
-    QString answer;
-    if (isTcp(ctx)) {
-        if (!SendNet(ctx, frameCommand(TcpIp, NoAddress, command, false, NetLineEnd::CrLf)))
-            return Outcome::Failed;
-        answer = answerText(ReceiveNet(ctx));
-    } else {
-        const QByteArray frame = frameForCurrentReader(ctx, command);
-        if (frame.isEmpty() || !SendSerial(ctx, frame))
-            return Outcome::Failed;
-        answer = answerText(ReceiveSerial(ctx));
-    }
+    const std::optional<Answer> exchanged =
+        isTcp(ctx)
+            ? exchangeNet(ctx, frameCommand(TcpIp, NoAddress, command, false, NetLineEnd::CrLf),
+                          AnswerShape::line())
+            : exchangeSerial(ctx, frameForCurrentReader(ctx, command), answerShape(ctx, AnswerEnd::Line));
+    if (!exchanged)
+        return Outcome::Failed;
+    const QString answer = answerText(exchanged->bytes);
     if (answer.isEmpty())
         return Outcome::Failed;
 
@@ -124,9 +130,11 @@ Outcome GetReaderVersion(AppContext& ctx)
         return Outcome::Failed;
     }
     if (isTcp(ctx)) {
-        if (!EnsureConnected(ctx) || !SendNet(ctx, frameForCurrentReader(ctx, cmdtext::Version)))
+        if (!EnsureConnected(ctx))
             return Outcome::Failed;
-        const QString answer = answerText(ReceiveNet(ctx));
+        const auto exchanged =
+            exchangeNet(ctx, frameForCurrentReader(ctx, cmdtext::Version), AnswerShape::quiet());
+        const QString answer = exchanged ? answerText(exchanged->bytes) : QString();
         if (answer.isEmpty())
             return Outcome::Failed;
         ctx.op.inform(answer);
@@ -135,10 +143,11 @@ Outcome GetReaderVersion(AppContext& ctx)
 
     if (!EnsurePortOpen(ctx))
         return Outcome::Failed;
-    const QByteArray frame = frameForCurrentReader(ctx, cmdtext::Version);
-    if (frame.isEmpty() || !SendSerial(ctx, frame))
+    const auto exchanged =
+        exchangeSerial(ctx, frameForCurrentReader(ctx, cmdtext::Version), answerShape(ctx, AnswerEnd::Quiet));
+    if (!exchanged)
         return Outcome::Failed;
-    const QString answer = answerText(ReceiveSerial(ctx));
+    const QString answer = answerText(exchanged->bytes);
     if (!isAddressed(ctx)) {
         if (answer.isEmpty())
             return Outcome::Failed;
@@ -182,22 +191,37 @@ Outcome ResetReader(AppContext& ctx)
 
 QString RequestCounters(AppContext& ctx)
 {
-    const QByteArray frame = frameForCurrentReader(ctx, cmdtext::Counters);
-    if (frame.isEmpty() || !SendSerial(ctx, frame))
+    const auto exchanged = exchangeSerial(ctx, frameForCurrentReader(ctx, cmdtext::Counters),
+                                          answerShape(ctx, AnswerEnd::Quiet));
+    if (!exchanged)
         return {};
-    pause(ctx.CommSettings.PollDelay);
-    QString answer = answerText(ReceiveSerial(ctx));
-    if (!isAddressed(ctx))
+    QString answer = answerText(exchanged->bytes);
+    if (!isAddressed(ctx) || !exchanged->whole())
         return answer;
-    if (!answer.isEmpty() && answer != CommandAcknowledged && answer != CommandNotAcknowledged) {
-        answer.remove(QChar(ctl::ETX));
-        answer.remove(QChar(ctl::STX));
+    const AddressedAnswer counters = unframeAddressedAnswer(answer);
+    if (counters.confirm)
         SendSerial(ctx, AckByte);
-    }
-    return answer;
+    return counters.text;
 }
 
 namespace {
+
+// A bare NAK, framed or not, with or without its line end: the reader refused.
+bool isRefusal(const QString& answer)
+{
+    QString t = answer;
+    t.remove(QChar(ctl::STX));
+    t.remove(QChar(ctl::ETX));
+    t.remove(QLatin1Char('\r'));
+    t.remove(QLatin1Char('\n'));
+    return t == QString(QChar(ctl::NAK));
+}
+
+Outcome refused(AppContext& ctx)
+{
+    ctx.op.inform(CommandNotAcknowledged, Icon::Warning);
+    return Outcome::Failed;
+}
 
 // The counters as one report box; malformed counters as an error; a short
 // answer shows nothing.
@@ -232,6 +256,8 @@ Outcome ShowTraxTotals(AppContext& ctx)
         ctx.op.inform(QStringLiteral("Reader is not responding!"));
         return Outcome::Failed;
     }
+    if (isRefusal(counters))
+        return refused(ctx);
     return showTotals(ctx, traxTotals(counters));
 }
 
@@ -244,10 +270,13 @@ Outcome ShowAccessTotals(AppContext& ctx)
     }
     QString counters;
     if (isTcp(ctx)) {
-        if (!EnsureConnected(ctx) || !SendNet(ctx, frameForCurrentReader(ctx, cmdtext::Counters)))
+        if (!EnsureConnected(ctx))
             return Outcome::Failed;
-        pause(ctx.CommSettings.PollDelay);
-        counters = answerText(ReceiveNet(ctx));
+        const auto exchanged =
+            exchangeNet(ctx, frameForCurrentReader(ctx, cmdtext::Counters), AnswerShape::quiet());
+        if (!exchanged)
+            return Outcome::Failed;
+        counters = answerText(exchanged->bytes);
     } else {
         if (!EnsurePortOpen(ctx))
             return Outcome::Failed;
@@ -257,6 +286,8 @@ Outcome ShowAccessTotals(AppContext& ctx)
         ctx.op.inform(ReaderDidNotRespond);
         return Outcome::Failed;
     }
+    if (isRefusal(counters))
+        return refused(ctx);
     return showTotals(ctx, accessTotals(counters, ctx.CommSettings.Interface));
 }
 
@@ -307,22 +338,30 @@ SendCommandResult SendReaderCommand(AppContext& ctx, const QString& text, bool s
         TellLineBusy(ctx);
         return result;
     }
+    if (holdsControlCharacters(text)) {
+        ctx.op.inform(controlCharactersRefusal(QStringLiteral("A command")), Icon::Information);
+        return result;
+    }
     const QByteArray command = commandBytes(text);
     QString answer;
     if (isTcp(ctx)) {
         // No serial programming marker on the network.
-        if (!EnsureConnected(ctx) || !SendNet(ctx, frameForCurrentReader(ctx, command)))
+        if (!EnsureConnected(ctx))
+            return result;
+        const auto exchanged = exchangeNet(ctx, frameForCurrentReader(ctx, command), AnswerShape::quiet());
+        if (!exchanged)
             return result;
         result.sent = true;
-        answer = answerText(ReceiveNet(ctx));
+        answer = answerText(exchanged->bytes);
     } else {
         if (!EnsurePortOpen(ctx))
             return result;
-        const QByteArray frame = frameForCurrentReader(ctx, command, serialProgramming);
-        if (frame.isEmpty() || !SendSerial(ctx, frame))
+        const auto exchanged = exchangeSerial(ctx, frameForCurrentReader(ctx, command, serialProgramming),
+                                              answerShape(ctx, AnswerEnd::Quiet));
+        if (!exchanged)
             return result;
         result.sent = true;
-        answer = answerText(ReceiveSerial(ctx));
+        answer = answerText(exchanged->bytes);
         if (isAddressed(ctx)) {
             if (answer.isEmpty()) {
                 result.response = ReaderDidNotRespond;

@@ -277,9 +277,9 @@ void TestDetection::setAddressFromNone()
     QString error;
     QVERIFY2(line.open(1, "9600,n,8,1", &error), qPrintable(error));
     QVERIFY(line.send(ProbeFrame(-1), &error));
-    QCOMPARE(line.receive(), QByteArray());
+    QCOMPARE(line.receive(AnswerShape::quiet()).bytes, QByteArray());
     QVERIFY(line.send(ProbeFrame(12), &error));
-    QVERIFY(ReplyCounts(line.receive()));
+    QVERIFY(ReplyCounts(line.receive(AnswerShape::framed()).bytes));
 }
 
 void TestDetection::setBaudAndAddressTogether()

@@ -102,12 +102,14 @@ class TestNetLink : public QObject
         // A silent reader: "" after the three attempts.
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(net.ReceiveNet(), QByteArray());
+        QCOMPARE(net.ReceiveNet(AnswerShape::line()).status, Answer::Status::Silent);
         QVERIFY(clock.elapsed() >= NetLink::ReceiveAttempts * ctx.timing.netAttemptMs);
 
         // A command and its answer.
         QVERIFY(net.SendNet("V\r"));
-        QVERIFY(!net.ReceiveNet().isEmpty());
+        const Answer answer = net.ReceiveNet(AnswerShape::line());
+        QCOMPARE(answer.status, Answer::Status::Whole);
+        QVERIFY(answer.bytes.endsWith("\r\n"));
         QCOMPARE(f.home.op.transcript.size(), 2);
     }
 
@@ -171,7 +173,7 @@ class TestNetLink : public QObject
         // The reader goes away while an answer is awaited: the receive ends
         // with nothing, the disconnect is shown once.
         QTimer::singleShot(50, &net, [&] { f.simulator().dropConnections(QStringLiteral("gate")); });
-        QCOMPARE(net.ReceiveNet(), QByteArray());
+        QCOMPARE(net.ReceiveNet(AnswerShape::line()).bytes, QByteArray());
         QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 3; }, 5000));
         QCOMPARE(f.home.op.texts(), (QStringList{Connected, Granted, Disconnected}));
         QVERIFY(!ctx.NetConnected);

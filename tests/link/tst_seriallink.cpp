@@ -219,20 +219,19 @@ class TestSerialLink : public QObject
         SerialLink link(ctx);
         QVERIFY(link.OpenPort());
 
-        // Nothing on the line: "" once all six attempts have passed.
+        // Nothing on the line: silence once all six attempts have passed.
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(link.ReceiveSerial(), QByteArray());
+        QCOMPARE(link.ReceiveSerial(AnswerShape::line()).status, Answer::Status::Silent);
         QVERIFY(clock.elapsed() >= SerialLink::ReceiveAttempts * 50);
 
-        // An answer in two pieces, the buffer read between them: two results.
+        // An answer in two pieces 150 ms apart (three attempts): read whole.
         f.simulator().setFaults(QStringLiteral("r"), {.splitGapMs = 150});
         QVERIFY(link.SendSerial("V\r"));
-        const QByteArray first = link.ReceiveSerial();
-        const QByteArray second = link.ReceiveSerial();
-        QVERIFY(!first.isEmpty());
-        QVERIFY(!second.isEmpty());
-        QCOMPARE(first + second, f.simulator().bytesSent(QStringLiteral("line")));
+        const Answer answer = link.ReceiveSerial(AnswerShape::line());
+        QCOMPARE(answer.status, Answer::Status::Whole);
+        QCOMPARE(answer.bytes, f.simulator().bytesSent(QStringLiteral("line")));
+        QVERIFY(answer.bytes.endsWith('\r'));
         QVERIFY(f.home.op.transcript.isEmpty());
 
         // Every send ends with its pause of MachineSpeed x 10 ms.
@@ -252,10 +251,9 @@ class TestSerialLink : public QObject
         QVERIFY(link.OpenPort());
         f.simulator().setFaults(QStringLiteral("r"), {.garbageBytes = 40});
         QVERIFY(link.SendSerial("V\r"));
-        QByteArray all;
-        for (QByteArray piece = link.ReceiveSerial(); !piece.isEmpty(); piece = link.ReceiveSerial())
-            all += piece;
-        QCOMPARE(all, f.simulator().bytesSent(QStringLiteral("line")));
+        const Answer answer = link.ReceiveSerial(AnswerShape::line());
+        QCOMPARE(answer.status, Answer::Status::Whole);
+        QCOMPARE(answer.bytes, f.simulator().bytesSent(QStringLiteral("line")));
         QVERIFY(f.home.op.transcript.isEmpty());
     }
 
@@ -324,7 +322,8 @@ class TestSerialLink : public QObject
             nestedSent = link.SendSerial("V\r");
             nestedClose = link.ClosePort();
         });
-        QCOMPARE(link.ReceiveSerial(), QByteArray()); // the nested send put nothing on the line
+        QCOMPARE(link.ReceiveSerial(AnswerShape::line()).bytes,
+                 QByteArray()); // the nested send put nothing on the line
         QVERIFY(!nestedLock);
         QVERIFY(!nestedSent);
         QVERIFY(!nestedClose);
@@ -346,7 +345,7 @@ class TestSerialLink : public QObject
         QVERIFY(link.SendSerial("V\r"));
 
         QTimer::singleShot(50, &link, [&] { f.simulator().closeLine(QStringLiteral("line")); });
-        QCOMPARE(link.ReceiveSerial(), QByteArray());
+        QCOMPARE(link.ReceiveSerial(AnswerShape::line()).bytes, QByteArray());
         QTRY_VERIFY(!link.isOpen());
         QTRY_COMPARE(f.home.op.transcript.size(), 1);
         QCOMPARE(f.home.op.last().icon, Icon::Critical);

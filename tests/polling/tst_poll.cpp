@@ -340,8 +340,10 @@ class TestPoll : public QObject
         QCOMPARE(progress.labels.value(0), QStringLiteral("Polling data... "));
         QCOMPARE(rig.sim().recordsLeft(SimRig::readerName()), 3);
         QVERIFY(!rig.received().contains("cl"));
-        QVERIFY(rig.op().texts().last().startsWith("Reader data was not erased: "));
-        QVERIFY(response.text().contains("Reader data was not erased: "));
+        QCOMPARE(rig.op().texts().last(),
+                 "Reader data was not erased: a record could not be written to the poll file.");
+        QCOMPARE(engine.outcomes().size(), 1);
+        QCOMPARE(engine.outcomes().first().erase, ReaderPollOutcome::Erase::NotErased);
     }
 
     // A write that fails and is cancelled closes the file: no erase either.

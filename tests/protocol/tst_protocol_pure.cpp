@@ -131,11 +131,14 @@ class TestProtocolPure : public QObject
         // END and NUL
         QTest::newRow("END without CR") << "END" << 4 << r232 << 0 << "END\r\n" << 0 << false;
         QTest::newRow("END with CR, DC") << "END\r" << 6 << r232 << 0 << "END\r" << 0 << false;
-        QTest::newRow("END in a J read is not stamped") << "xxENDxx" << 7 << r232 << 0 << "xxENDxx\r\n"
-                                                        << 0 << false;
-        QTest::newRow("END in a clock answer is not reshaped")
-            << "26121118ENDxxx" << 11 << r232 << 0 << "26121118ENDxxx\r\n"
+        // Only an answer that is END ends a listing; card data may hold the letters.
+        QTest::newRow("END inside J card data is a card read")
+            << "LEGEND9" << 7 << r232 << 0 << "LEGEND9,12/11/2026,08:30:15\n"
             << 0 << false;
+        QTest::newRow("END inside STA card data is a record")
+            << "I261211083015SENDAI7\r" << 4 << r232 << 0 << "SENDAI7,12/11/26,08:30:15\r\n"
+            << 0 << false;
+        QTest::newRow("END with CR LF on the network") << "END\r\n" << 4 << tcp << 0 << "END\r" << 0 << false;
         QTest::newRow("bare NUL unchanged") << NUL << 7 << r232 << 0 << NUL << 0 << false;
         // STA and DC records
         QTest::newRow("STA American with CR")

@@ -395,7 +395,24 @@ Reply Reader::listNext(const Command& command)
         return Reply::nak();
     if (m_listCursor >= m_state.records.size())
         return Reply::data("END", framed);
-    const QByteArray text = recordText(m_state.records.at(m_listCursor));
+    QByteArray text = recordText(m_state.records.at(m_listCursor));
+    if (!framed && m_state.faults.recordsPerAnswer > 1) {
+        // Several records leave together, each with its line end (the last
+        // one's is added with the answer); END follows the last record.
+        const QByteArray end = command.channel == Channel::Network ? "\r\n" : "\r";
+        ++m_listCursor;
+        ++m_state.recordsUploaded;
+        for (int i = 1; i < m_state.faults.recordsPerAnswer; ++i) {
+            if (m_listCursor >= m_state.records.size()) {
+                text += end + "END";
+                break;
+            }
+            text += end + recordText(m_state.records.at(m_listCursor));
+            ++m_listCursor;
+            ++m_state.recordsUploaded;
+        }
+        return Reply::data(text, false);
+    }
     if (framed) {
         // The cursor moves on when the host confirms; an unconfirmed record is sent again.
         m_pending = Pending::Record;
@@ -891,8 +908,12 @@ QList<Piece> shapeBytes(Reader& reader, const QByteArray& bytes)
 {
     const Faults& faults = reader.state().faults;
     QByteArray out = bytes;
+    if (faults.floodBytes > 0)
+        out = reader.noise(faults.floodBytes);
     if (faults.garbageBytes > 0)
         out.prepend(reader.noise(faults.garbageBytes));
+    if (faults.cutAfterBytes > 0)
+        out.truncate(faults.cutAfterBytes);
     const int delay = std::max(0, faults.delayMs);
     if (faults.splitGapMs > 0 && out.size() >= 2) {
         const qsizetype half = out.size() / 2;

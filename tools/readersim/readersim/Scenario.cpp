@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 
 namespace readersim {
 
@@ -52,6 +53,9 @@ bool faultsFromJson(const QJsonObject& o, Faults* f, QString* error)
     f->answerForAddress = o.value(QLatin1String("answerForAddress")).toInt(f->answerForAddress);
     f->dropAfterCommands = o.value(QLatin1String("dropAfterCommands")).toInt(f->dropAfterCommands);
     f->memoryFull = o.value(QLatin1String("memoryFull")).toBool(f->memoryFull);
+    f->cutAfterBytes = o.value(QLatin1String("cutAfterBytes")).toInt(f->cutAfterBytes);
+    f->floodBytes = o.value(QLatin1String("floodBytes")).toInt(f->floodBytes);
+    f->recordsPerAnswer = std::max(1, o.value(QLatin1String("recordsPerAnswer")).toInt(f->recordsPerAnswer));
     return true;
 }
 

@@ -66,6 +66,9 @@ struct Faults
     int answerForAddress = -1;  // also answers frames sent to this address
     int dropAfterCommands = -1; // >= 0: the line / connection closes when command N+1 arrives
     bool memoryFull = false;    // no room for records or access-list entries
+    int cutAfterBytes = 0;      // > 0: every answer stops after this many bytes (the rest never comes)
+    int floodBytes = 0;         // > 0: every answer is this many noise bytes without a line end
+    int recordsPerAnswer = 1;   // unframed "l": this many records (and END) in one answer
     bool operator==(const Faults&) const = default;
 };
 

@@ -1,0 +1,102 @@
+#include "link/AnswerAssembler.h"
+
+#include "core/ControlChars.h"
+
+namespace tikora {
+
+namespace {
+
+bool isBare(char c)
+{
+    return c == ctl::ACK || c == ctl::NAK || c == ctl::NUL;
+}
+
+} // namespace
+
+void AnswerAssembler::feed(const QByteArray& bytes)
+{
+    m_buffer.append(bytes);
+    dropLeadingLf();
+}
+
+void AnswerAssembler::dropLeadingLf()
+{
+    qsizetype n = 0;
+    while (n < m_buffer.size() && m_buffer.at(n) == ctl::LF)
+        ++n;
+    if (n > 0)
+        m_buffer.remove(0, n);
+}
+
+bool AnswerAssembler::isEmpty() const
+{
+    return m_buffer.isEmpty();
+}
+
+qsizetype AnswerAssembler::wholeLength(const AnswerShape& shape) const
+{
+    if (m_buffer.isEmpty())
+        return 0;
+    if (!shape.until.isEmpty()) {
+        const qsizetype at = m_buffer.indexOf(shape.until);
+        const qsizetype cr = m_buffer.indexOf(ctl::CR);
+        if (at >= 0 && (cr < 0 || at < cr))
+            return at + shape.until.size();
+    }
+    const char first = m_buffer.at(0);
+    if (isBare(first) && shape.end != AnswerEnd::Quiet)
+        return 1;
+    switch (shape.end) {
+    case AnswerEnd::Framed: {
+        // Bytes in front of the STX (line noise) stay part of the answer, so
+        // that the caller sees it was not a clean frame.
+        const qsizetype stx = m_buffer.indexOf(ctl::STX);
+        if (stx < 0)
+            return 0;
+        const qsizetype from = stx + 1 + shape.minBody;
+        if (from >= m_buffer.size())
+            return 0;
+        const qsizetype etx = m_buffer.indexOf(ctl::ETX, from);
+        return etx < 0 ? 0 : etx + 1;
+    }
+    case AnswerEnd::Line: {
+        const qsizetype cr = m_buffer.indexOf(ctl::CR);
+        if (cr < 0)
+            return 0;
+        return cr + 1 < m_buffer.size() && m_buffer.at(cr + 1) == ctl::LF ? cr + 2 : cr + 1;
+    }
+    case AnswerEnd::Quiet:
+        return 0;
+    }
+    return 0;
+}
+
+AnswerAssembler::Scan AnswerAssembler::scan(const AnswerShape& shape) const
+{
+    if (m_buffer.isEmpty())
+        return Scan::Empty;
+    const qsizetype whole = wholeLength(shape);
+    if (whole > 0)
+        return whole > MaxAnswer ? Scan::TooLong : Scan::Whole;
+    return m_buffer.size() > MaxAnswer ? Scan::TooLong : Scan::Partial;
+}
+
+QByteArray AnswerAssembler::take(const AnswerShape& shape)
+{
+    const qsizetype whole = wholeLength(shape);
+    if (whole == 0)
+        return {};
+    QByteArray answer = m_buffer.left(whole);
+    m_buffer.remove(0, whole);
+    dropLeadingLf();
+    return answer;
+}
+
+QByteArray AnswerAssembler::takeAll()
+{
+    QByteArray all;
+    all.swap(m_buffer);
+    return all;
+}
+
+} // namespace tikora

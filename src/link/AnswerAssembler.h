@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace tikora {
+
+// How the answer a command expects ends. Readers answer slowly and in pieces
+// (300-2400 baud, TCP segments), so a caller names the end it waits for and
+// gets the whole answer, never whatever had arrived first.
+enum class AnswerEnd {
+    Framed, // an addressed answer: everything up to the ETX that closes the STX frame
+    Line,   // a record or text ended by CR (an LF after it belongs to it)
+    Quiet,  // an answer without an end of its own: complete when the line goes quiet
+};
+
+struct AnswerShape
+{
+    AnswerEnd end = AnswerEnd::Line;
+    // Framed: body bytes (between STX and ETX) that must have come before an
+    // ETX can close the frame. Fixed-size records whose last byte is a value
+    // (a schedule number may be 3) must not end early on it.
+    int minBody = 0;
+    // Also whole as soon as the text holds this (a prompt without a line end).
+    QByteArray until;
+
+    static AnswerShape framed(int minBody = 0) { return {AnswerEnd::Framed, minBody, {}}; }
+    static AnswerShape line() { return {AnswerEnd::Line, 0, {}}; }
+    static AnswerShape quiet() { return {AnswerEnd::Quiet, 0, {}}; }
+    static AnswerShape lineUntil(const QByteArray& text) { return {AnswerEnd::Line, 0, text}; }
+};
+
+// Gathers the bytes of a link and cuts whole answers out of them, one at a
+// time: several answers that arrive together are taken one by one, an answer
+// cut across reads waits for its end. Pure: the links feed it and decide how
+// long to wait.
+//
+// A bare ACK, NAK or NUL at the start is a whole answer on its own (readers
+// answer settings and refusals that way). LFs at the start are the tail of a
+// CR LF whose CR ended the previous answer and are dropped.
+class AnswerAssembler final
+{
+  public:
+    // No answer of a reader is longer; more without an end is a flood or noise.
+    static constexpr qsizetype MaxAnswer = 1024;
+
+    enum class Scan { Empty, Partial, Whole, TooLong };
+
+    void feed(const QByteArray& bytes);
+    Scan scan(const AnswerShape& shape) const;
+    // The whole answer at the front (scan() said Whole); "" otherwise.
+    QByteArray take(const AnswerShape& shape);
+    // Everything gathered (an answer that ended by silence, or the rest of a broken one).
+    QByteArray takeAll();
+    void clear() { m_buffer.clear(); }
+    bool isEmpty() const;
+    qsizetype size() const { return m_buffer.size(); }
+
+  private:
+    // Length of the whole answer at the front, 0 when it is not complete.
+    qsizetype wholeLength(const AnswerShape& shape) const;
+    void dropLeadingLf();
+
+    QByteArray m_buffer;
+};
+
+} // namespace tikora
