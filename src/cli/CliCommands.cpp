@@ -4,6 +4,7 @@
 #include "cli/PollCommands.h"
 #include "cli/TerminalOperator.h"
 #include "core/AppContext.h"
+#include "core/ReaderText.h"
 #include "core/Settings.h"
 #include "link/NetLink.h"
 #include "protocol/Commands.h"
@@ -168,6 +169,12 @@ int netReadersAdd(CliRun& run)
                      QStringLiteral("The IP address is a host or address, optionally followed by :port."));
     if (user.size() > 50 || password.size() > 50)
         return usage(run, QStringLiteral("User and password have at most 50 characters."));
+    for (const auto& [field, value] : {std::pair{QStringLiteral("The name"), name},
+                                       {QStringLiteral("The user"), user},
+                                       {QStringLiteral("The password"), password}}) {
+        if (holdsControlCharacters(value))
+            return usage(run, controlCharactersRefusal(field));
+    }
     QSqlQuery exists(run.ctx.SettingsDb.db());
     exists.prepare(QStringLiteral("SELECT COUNT(*) FROM \"Internet Reader\" WHERE \"IP Address\" = ?"));
     exists.addBindValue(ip);

@@ -98,6 +98,36 @@ class StopWatch final
     void (*m_previousTerm)(int) = nullptr;
 };
 
+// One line per reader asked: what came, and whether it was erased.
+void printSummary(QTextStream& out, const PollEngine& engine, bool purge)
+{
+    if (engine.outcomes().isEmpty()) {
+        out << "No reader was polled.\n";
+        return;
+    }
+    out << "Summary:\n";
+    for (const ReaderPollOutcome& o : engine.outcomes()) {
+        out << "  " << o.reader << ": " << o.records << (o.records == 1 ? " record" : " records");
+        if (o.complete)
+            out << (purge ? ", listing complete" : ", polled");
+        else
+            out << ", not complete: " << o.problem;
+        switch (o.erase) {
+        case ReaderPollOutcome::Erase::NotAsked:
+            break;
+        case ReaderPollOutcome::Erase::Erased:
+            out << ", erased";
+            break;
+        case ReaderPollOutcome::Erase::NotErased:
+            out << ", NOT erased";
+            if (o.complete && !o.problem.isEmpty())
+                out << ": " << o.problem;
+            break;
+        }
+        out << '\n';
+    }
+}
+
 } // namespace
 
 int runPollCommand(CliRun& run)
@@ -133,7 +163,6 @@ int runPollCommand(CliRun& run)
         run.err << "Readers in mode J and SA send their records by themselves: there is nothing to purge.\n";
         return exitcode::Usage;
     }
-    const int errorsBefore = run.op.errorsShown();
     {
         StopWatch stop(run.ctx, seconds);
         if (purge)
@@ -144,9 +173,10 @@ int runPollCommand(CliRun& run)
     if (!engine.PollFilePath.isEmpty())
         run.out << "Poll file: " << QDir::toNativeSeparators(engine.PollFilePath) << '\n';
     run.out << "Records written: " << engine.recordsWritten() << '\n';
+    printSummary(run.out, engine, purge);
     run.out.flush();
-    return run.op.errorsShown() > errorsBefore || engine.PollFilePath.isEmpty() ? exitcode::Failed
-                                                                                : exitcode::Ok;
+    // Success only when every reader asked was polled whole (and erased when asked).
+    return engine.allReadersOk() ? exitcode::Ok : exitcode::Failed;
 }
 
 int runPurgeCommand(CliRun& run)
@@ -160,7 +190,7 @@ int runPurgeCommand(CliRun& run)
     }
     const int errorsBefore = run.op.errorsShown();
     engine.Purge();
-    return run.op.errorsShown() > errorsBefore || response.written() ? exitcode::Failed : exitcode::Ok;
+    return run.op.errorsShown() > errorsBefore || !engine.allReadersOk() ? exitcode::Failed : exitcode::Ok;
 }
 
 } // namespace tikora

@@ -1,6 +1,7 @@
 #include "config/ReaderGrid.h"
 
 #include "core/AppContext.h"
+#include "core/ReaderText.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -31,6 +32,16 @@ QVariant ReaderTableModel::data(const QModelIndex& index, int role) const
         return value.isNull() || value.toString().isEmpty() ? QString() : Mask;
     }
     return QSqlTableModel::data(index, role);
+}
+
+bool ReaderTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role == Qt::EditRole && value.typeId() == QMetaType::QString &&
+        holdsControlCharacters(value.toString())) {
+        emit valueRefused(record().fieldName(index.column()));
+        return false;
+    }
+    return QSqlTableModel::setData(index, value, role);
 }
 
 QWidget* PasswordDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -68,6 +79,9 @@ ReaderGrid::ReaderGrid(AppContext& ctx, const QString& table, QStringList refuse
     m_model->setTable(table);
     m_model->select();
     setModel(m_model);
+    connect(m_model, &ReaderTableModel::valueRefused, this, [this](const QString& field) {
+        m_ctx.op.inform(controlCharactersRefusal(field), Icon::Information);
+    });
     for (int column = 0; column < m_model->columnCount(); ++column) {
         if (m_model->isMasked(column))
             setItemDelegateForColumn(column, new PasswordDelegate(this));

@@ -22,8 +22,15 @@ class ReaderTableModel final : public QSqlTableModel
   public:
     ReaderTableModel(QObject* parent, const QSqlDatabase& db);
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Texts with control characters are refused: names, users and passwords
+    // travel to readers, where a line end would start a command of its own.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     bool isMasked(int column) const;
     static inline const QString Mask = QStringLiteral("********");
+
+  signals:
+    // A value was refused; `field` names its column.
+    void valueRefused(const QString& field);
 };
 
 // The editor of a masked column: a password box that starts empty; what is

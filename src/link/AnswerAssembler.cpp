@@ -60,10 +60,10 @@ qsizetype AnswerAssembler::wholeLength(const AnswerShape& shape) const
         return etx < 0 ? 0 : etx + 1;
     }
     case AnswerEnd::Line: {
+        // The LF of a CR LF may come in the next read; it is dropped either
+        // way, so an answer is the same however the stream was cut.
         const qsizetype cr = m_buffer.indexOf(ctl::CR);
-        if (cr < 0)
-            return 0;
-        return cr + 1 < m_buffer.size() && m_buffer.at(cr + 1) == ctl::LF ? cr + 2 : cr + 1;
+        return cr < 0 ? 0 : cr + 1;
     }
     case AnswerEnd::Quiet:
         return 0;

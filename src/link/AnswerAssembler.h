@@ -9,7 +9,7 @@ namespace tikora {
 // gets the whole answer, never whatever had arrived first.
 enum class AnswerEnd {
     Framed, // an addressed answer: everything up to the ETX that closes the STX frame
-    Line,   // a record or text ended by CR (an LF after it belongs to it)
+    Line,   // a record or text ended by CR (an LF after it is dropped)
     Quiet,  // an answer without an end of its own: complete when the line goes quiet
 };
 

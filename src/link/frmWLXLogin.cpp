@@ -1,6 +1,7 @@
 #include "link/frmWLXLogin.h"
 
 #include "core/AppContext.h"
+#include "core/ReaderText.h"
 #include "core/Settings.h"
 #include "link/LineLock.h"
 #include "link/NetLink.h"
@@ -69,6 +70,11 @@ void frmWLXLogin::login()
 {
     if (!m_ctx.net)
         return;
+    if (holdsControlCharacters(txtUserName->text()) || holdsControlCharacters(txtPassword->text())) {
+        m_ctx.op.inform(controlCharactersRefusal(QStringLiteral("The user name or password")),
+                        Icon::Information);
+        return;
+    }
     LineLock lock(m_ctx);
     if (!lock) {
         TellLineBusy(m_ctx);

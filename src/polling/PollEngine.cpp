@@ -537,12 +537,21 @@ void PollEngine::finishListing(ListingEnd end, const QString& why, bool purge, V
     if (!purge)
         return;
     QString notErased;
-    if (end != ListingEnd::Complete || m_ctx.StopRequested)
-        notErased = end == ListingEnd::Complete
-                        ? QStringLiteral("the poll was stopped.")
-                        : QStringLiteral("the reader's listing did not end: ") + outcome.problem;
-    else
-        mayErase(&notErased);
+    switch (end) {
+    case ListingEnd::Complete:
+        if (m_ctx.StopRequested)
+            notErased = QStringLiteral("the poll was stopped.");
+        else
+            mayErase(&notErased);
+        break;
+    case ListingEnd::Broken:
+        notErased = QStringLiteral("the listing was not whole: the reader ") + why;
+        break;
+    case ListingEnd::Stopped:
+    case ListingEnd::SendFailed:
+        notErased = outcome.problem;
+        break;
+    }
     if (notErased.isEmpty()) {
         const bool sent = via == Via::Net ? SendNet(m_ctx, "cl\r") : sendListCommand(via, address, "cl");
         if (sent) {

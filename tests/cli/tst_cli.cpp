@@ -153,6 +153,9 @@ class TestCli : public QObject
             0);
         QCOMPARE(cli(at + QStringList{"netreaders", "add", "Again", "10.0.0.5:2300", "wlx", "x"}).status, 1);
         QCOMPARE(cli(at + QStringList{"netreaders", "add", "Bad", "10-0-0-7", "wlx", "x"}).status, 2);
+        // A line end in a password would run as a command on the reader.
+        QCOMPARE(cli(at + QStringList{"netreaders", "add", "Gate", "10.0.0.8", "wlx", "tulipbay\rcl"}).status,
+                 2);
 
         Run run = cli(at + QStringList{"readers", "list"});
         QCOMPARE(run.status, 0);
@@ -307,6 +310,28 @@ class TestCli : public QObject
         const Run run = cli(rig, {QStringLiteral("totals")});
         QCOMPARE(run.status, 0);
         QVERIFY2(run.out.endsWith(expected), qPrintable(run.out));
+    }
+
+    // A reader that refuses the counters is reported as refusing, not as silent.
+    void totalsRefused_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("RS232 STA") << int(SimRig::Line::RS232) << int(ReaderMode::STA);
+        QTest::newRow("RS485 DC") << int(SimRig::Line::RS485) << int(ReaderMode::DC);
+        QTest::newRow("TCP/IP STA") << int(SimRig::Line::Tcp) << int(ReaderMode::STA);
+    }
+    void totalsRefused()
+    {
+        QFETCH(int, line);
+        QFETCH(int, mode);
+        SimRig rig{SimRig::Line(line), ReaderMode(mode)};
+        QVERIFY(prepareRig(rig));
+        rig.sim().setFaults(readerOf(rig), {.nakAll = true});
+        const Run run = cli(rig, {QStringLiteral("totals")});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.out.contains(QLatin1String("Command Not Acknowledged!")), qPrintable(run.out));
+        QVERIFY(!run.out.contains(QLatin1String("respond")));
     }
 
     void traxTotalsNeedASerialLine()

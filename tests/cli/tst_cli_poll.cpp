@@ -55,8 +55,8 @@ class TestCliPoll : public QObject
 
         run = cli(rig, {"--yes", "poll", "--all", "--purge"});
         QCOMPARE(run.status, 0);
-        QCOMPARE(rig.sim().recordsLeft(SimRig::readerName(1)), 0);
-        QCOMPARE(rig.sim().recordsLeft(SimRig::readerName(2)), 0);
+        QTRY_COMPARE(rig.sim().recordsLeft(SimRig::readerName(1)), 0);
+        QTRY_COMPARE(rig.sim().recordsLeft(SimRig::readerName(2)), 0);
         QFile file(todaysPollFile(rig));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().count("\r\n"), 10); // both polls, appended
@@ -64,7 +64,7 @@ class TestCliPoll : public QObject
         QVERIFY(rig.sim().generateRecords(SimRig::readerName(1), 2));
         run = cli(rig, {"--yes", "purge"});
         QCOMPARE(run.status, 0);
-        QCOMPARE(rig.sim().recordsLeft(SimRig::readerName(1)), 0);
+        QTRY_COMPARE(rig.sim().recordsLeft(SimRig::readerName(1)), 0);
     }
 
     // A listening poll runs until told to stop: by --for, or by SIGTERM.
@@ -88,6 +88,51 @@ class TestCliPoll : public QObject
         run = finishCli(process);
         QCOMPARE(run.status, 0);
         QVERIFY(run.out.contains("Poll file: "));
+    }
+
+    // 0 only when every reader asked was polled whole (and erased when
+    // asked); a summary line per reader says what happened.
+    void exitStatusTellsFailures()
+    {
+        SimRig rig(SimRig::Line::RS485, ReaderMode::STA, {1, 2});
+        QVERIFY(rig.prepare(1));
+        {
+            SettingsStore store;
+            QVERIFY(!store.open(rig.home.databasePath()));
+            QSqlQuery q(store.db());
+            QVERIFY(q.exec("INSERT INTO Reader (ID, Address) VALUES ('A', 1), ('B', 2)"));
+        }
+        QVERIFY(rig.sim().generateRecords(SimRig::readerName(1), 3));
+        QVERIFY(rig.sim().generateRecords(SimRig::readerName(2), 3));
+        QVERIFY(rig.sim().setFaults(SimRig::readerName(2), {.nakAll = true}));
+
+        Run run = cli(rig, {"--yes", "poll", "--all", "--purge"});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.out.contains("Reader at address 001: 3 records, listing complete, erased\n"),
+                 qPrintable(run.out));
+        QVERIFY(run.out.contains(
+            "Reader at address 002: 0 records, not complete: did not acknowledge the command., "
+            "NOT erased\n"));
+        QCOMPARE(run.out.count("Reader data was not erased"), 1);
+        QTRY_COMPARE(rig.sim().recordsLeft(SimRig::readerName(1)), 0);
+        QCOMPARE(rig.sim().recordsLeft(SimRig::readerName(2)), 3);
+
+        // A poll cut short by SIGTERM says the erase was skipped and fails.
+        QVERIFY(rig.sim().setFaults(SimRig::readerName(2), {.delayMs = 200}));
+        QVERIFY(rig.sim().generateRecords(SimRig::readerName(2), 20));
+        QProcess process;
+        process.start(QStringLiteral(TIKORA_CLI),
+                      {"--home", rig.home.path(), "--address", "2", "--yes", "poll", "--purge"});
+        QVERIFY(process.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return rig.sim().commandTexts(SimRig::readerName(2)).count("l") >= 3; },
+                                10000));
+        process.terminate();
+        run = finishCli(process);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.out.contains("Reader data was not erased: reader at address 002, the poll was stopped"),
+                 qPrintable(run.out));
+        QVERIFY(!rig.sim().commandTexts(SimRig::readerName(2)).contains("cl"));
+        QCOMPARE(rig.sim().recordsLeft(SimRig::readerName(2)), 23);
     }
 
     // detect and set-line drive the detection and Set of the setup window.

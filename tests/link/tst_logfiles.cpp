@@ -251,6 +251,31 @@ class TestLogFiles : public QObject
         QCOMPARE(home.op.last().title, QStringLiteral("Varkel Error#: E326-0"));
         QCOMPARE(LogCaption(ctx), ctx.ApplicationTitle);
     }
+
+    // The log never lands in a file the program writes itself: a poll file
+    // would get every record twice, with END lines.
+    void communicationsLogRefusesPollFiles()
+    {
+        TestHome home;
+        QVERIFY(home.start());
+        AppContext& ctx = *home.ctx;
+        QDir().mkpath(ctx.DataFolder);
+        const QString pollFile = ctx.DataFolder + QStringLiteral("Data11211.log");
+        writeFile(pollFile, "4711,12/11/26,08:30:15\r\n");
+        home.op.answerFile(pollFile);
+        home.op.answerFile(ctx.DataFolder + QStringLiteral("clock.TXT"));
+        home.op.answerFile(ctx.DataFolder + QStringLiteral("traffic")); // typed without a suffix
+        QVERIFY(OpenLogFile(ctx));
+        QCOMPARE(ctx.LogFile->fileName(), ctx.DataFolder + QStringLiteral("traffic.log"));
+        const auto& t = home.op.transcript;
+        QCOMPARE(t.size(), 5); // dialog, refusal, dialog, refusal, dialog
+        QCOMPARE(t[0].file.folder, ctx.DataFolder + CommLogDefaultName);
+        QVERIFY(t[1].message.text.startsWith(QStringLiteral("Data11211.log is a file the program writes")));
+        QVERIFY(t[3].message.text.startsWith(QStringLiteral("clock.TXT is a file the program writes")));
+        LogAnswer(ctx, "answer");
+        CloseLogFile(ctx);
+        QCOMPARE(readAll(pollFile), QByteArray("4711,12/11/26,08:30:15\r\n"));
+    }
 };
 
 QTEST_MAIN(TestLogFiles)

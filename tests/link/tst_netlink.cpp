@@ -1,6 +1,7 @@
 // The network reader link against the simulator's network reader on a real
 // TCP socket: greeting, login, the login window, disconnects and errors.
 #include "LinkFixture.h"
+#include "core/ReaderText.h"
 #include "core/Wait.h"
 #include "link/NetLink.h"
 #include "link/frmWLXLogin.h"
@@ -109,7 +110,7 @@ class TestNetLink : public QObject
         QVERIFY(net.SendNet("V\r"));
         const Answer answer = net.ReceiveNet(AnswerShape::line());
         QCOMPARE(answer.status, Answer::Status::Whole);
-        QVERIFY(answer.bytes.endsWith("\r\n"));
+        QVERIFY(answer.bytes.endsWith("\r"));
         QCOMPARE(f.home.op.transcript.size(), 2);
     }
 
@@ -141,9 +142,22 @@ class TestNetLink : public QObject
         QVERIFY(window.isVisible());
         QCOMPARE(f.home.op.transcript.size(), 1);
 
+        // A line end inside a credential would reach the reader as a command ("cl"
+        // erases it): refused where it is typed, and never sent.
+        const QByteArray heardBefore = f.simulator().bytesReceived(QStringLiteral("gate"));
+        window.txtPassword->setText(QStringLiteral("tulipbay\rcl"));
+        window.cmdLogin->click();
+        QVERIFY(window.isVisible());
+        QCOMPARE(f.home.op.texts().last(),
+                 controlCharactersRefusal(QStringLiteral("The user name or password")));
+        QVERIFY(!net.NetLogin(QStringLiteral("wlx"), QStringLiteral("tulipbay\rcl")));
+        QCOMPARE(f.home.op.texts().last(), ControlCharactersInLogin);
+        QCOMPARE(f.simulator().bytesReceived(QStringLiteral("gate")), heardBefore);
+        f.home.op.clear();
+
         window.txtPassword->setText(QStringLiteral("tulipbay"));
         window.cmdLogin->click();
-        QCOMPARE(f.home.op.texts(), (QStringList{Connected, Granted}));
+        QCOMPARE(f.home.op.texts(), (QStringList{Granted}));
         QVERIFY(!window.isVisible());
         QVERIFY(f.simulator().loggedIn(QStringLiteral("gate")));
         // The typed credentials are not stored.

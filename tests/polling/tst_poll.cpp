@@ -148,7 +148,7 @@ class TestPoll : public QObject
         engine.PollAndPurge();
         QCOMPARE(pollFileLines(rig.ctx()).size(), 2 * expected); // the same day appends
         for (const QString& reader : readers)
-            QCOMPARE(rig.sim().recordsLeft(reader), 0);
+            QTRY_COMPARE(rig.sim().recordsLeft(reader), 0);
         QCOMPARE(
             rig.op().texts().first(),
             "WARNING: This command will poll the data and then erase it from the reader memory. Continue?");
@@ -164,7 +164,7 @@ class TestPoll : public QObject
         rig.op().answer(Button::Yes);
         engine.PollAndPurge();
         QCOMPARE(rig.received(), QByteArray("lr\rl\rl\rl\rcl\r"));
-        QCOMPARE(rig.sim().recordsLeft(SimRig::readerName()), 0);
+        QTRY_COMPARE(rig.sim().recordsLeft(SimRig::readerName()), 0);
     }
 
     void stopDuringAllReadersPollAndPurge()

@@ -2,6 +2,8 @@
 // RS485 and TCP/IP: the bytes the readers receive and the messages shown.
 #include "SimRig.h"
 #include "core/ControlChars.h"
+#include "core/ReaderText.h"
+#include "link/LineLock.h"
 #include "protocol/Commands.h"
 #include "protocol/Maintenance.h"
 
@@ -344,6 +346,24 @@ class TestMaintenance : public QObject
         QCOMPARE(first.text.prompt, QStringLiteral("Enter ID#"));
         QCOMPARE(first.text.title, QStringLiteral("Access Control (Add Card)"));
         QVERIFY(first.text.left >= 0);
+    }
+
+    // The line is not held while the operator types the ID; an ID with a
+    // control character is refused and nothing is sent.
+    void cardPromptHoldsNoLine()
+    {
+        SimRig rig(SimRig::Line::RS232);
+        QVERIFY(rig.start());
+        bool busyDuringPrompt = true;
+        rig.op().onShow = [&](const ScriptedOperator::Shown& shown) {
+            if (shown.kind == ScriptedOperator::Shown::Text)
+                busyDuringPrompt = LineBusy(rig.ctx());
+        };
+        rig.op().answerText(QStringLiteral("12\r34"));
+        QCOMPARE(AddCardData(rig.ctx()), Outcome::Cancelled);
+        QVERIFY(!busyDuringPrompt);
+        QCOMPARE(rig.op().texts().last(), controlCharactersRefusal(QStringLiteral("The ID")));
+        QCOMPARE(rig.received(), QByteArray());
     }
 
     void addCardBytesOnAddressOne()

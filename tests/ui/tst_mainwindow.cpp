@@ -561,6 +561,9 @@ class TestMainWindow : public QObject
         QCOMPARE(ctx.CommSettings.Interface, RS485);
         QCOMPARE(ctx.CurrentReader.Address, 7);
         QCOMPARE(ctx.CurrentReader.ID, QStringLiteral("Gate 7"));
+        // The status bar shows the reader the next command goes to.
+        QCOMPARE(f.window->statusPanel("ID")->text(), QStringLiteral("Reader: Gate 7"));
+        QVERIFY(f.window->statusPanel("Address")->text().contains(QStringLiteral("7")));
         QVERIFY(f.window->menu("mnuDC")->menuAction()->isVisible());
         QVERIFY(f.window->ruleEnabled("Select"));
 

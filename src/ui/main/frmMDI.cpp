@@ -817,9 +817,22 @@ void frmMDI::importDatabase()
             break;
         m_ctx.op.inform(QStringLiteral("File not found!"), Icon::Information);
     }
-    ImportSettingsDatabase(m_ctx, path);
+    if (LineBusy(m_ctx)) {
+        TellLineBusy(m_ctx);
+        return;
+    }
+    const qint16 interfaceBefore = m_ctx.CommSettings.Interface;
+    const QString netReaderBefore = m_ctx.CurrentNetReader.IPAddress;
+    if (!ImportSettingsDatabase(m_ctx, path))
+        return;
     LoadSettings(m_ctx);
+    // The reader the next command reaches is the one the status bar shows:
+    // a network reader connected before is not the imported default.
+    if (m_ctx.NetConnected && (m_ctx.CommSettings.Interface != interfaceBefore ||
+                               m_ctx.CurrentNetReader.IPAddress != netReaderBefore))
+        m_net->Disconnect();
     ApplyMenuRules();
+    UpdateStatusBar();
 }
 
 QString frmMDI::todaysPollFile() const

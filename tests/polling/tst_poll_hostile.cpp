@@ -1,0 +1,278 @@
+// Polls against readers that are slow, split or merge their answers, hold
+// odd card data, or misbehave: every line in the poll file is a whole and
+// right record, and a reader is erased only after its whole listing.
+#include "SimRig.h"
+#include "core/Settings.h"
+#include "link/TextSink.h"
+#include "polling/PollEngine.h"
+#include "polling/PollFile.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using namespace tikora;
+using namespace tikora::test;
+using readersim::Faults;
+using readersim::ReaderMode;
+
+Q_DECLARE_METATYPE(readersim::Faults)
+
+namespace {
+
+QDateTime at(int hour, int minute, int second)
+{
+    return QDateTime(QDate(2026, 12, 10), QTime(hour, minute, second));
+}
+
+// Card data that a careless reader of answers gets wrong: END inside the
+// data, a comma, quotes, blanks, Latin-1 letters.
+QList<readersim::Record> oddRecords()
+{
+    return {{"SENDAI7", at(7, 58, 12), 'I'},
+            {"LEGEND9", at(7, 59, 1), 'I'},
+            {"4711", at(16, 2, 0), 'O'},
+            {QString::fromUtf8("A,B \"Ø\" 12"), at(16, 30, 45), 'O'},
+            {"END", at(17, 0, 0), 'O'}};
+}
+
+// The poll lines the records must give (American dates).
+QStringList expectedLines(const QList<readersim::Record>& records)
+{
+    QStringList lines;
+    for (const readersim::Record& r : records)
+        lines << r.data + r.time.toString(",MM/dd/yy,HH:mm:ss");
+    return lines;
+}
+
+QStringList pollFileLines(const AppContext& ctx)
+{
+    QFile file(ctx.DataFolder + pollFileName(ctx.clock.now().date()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromLatin1(file.readAll());
+    if (!text.isEmpty() && !text.endsWith(QLatin1String("\r\n")))
+        return {QStringLiteral("<unterminated>")};
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    return lines;
+}
+
+struct Setup
+{
+    SimRig::Line line = SimRig::Line::RS485;
+    int baud = 9600;
+    bool pacing = false;
+    // The program's defaults unless a row says otherwise.
+    int pollDelay = 100;
+    int pollTimeOut = 100;
+    int machineSpeed = 5;
+    Faults faults;
+};
+
+Setup on(SimRig::Line line, Faults faults = {})
+{
+    Setup s;
+    s.line = line;
+    s.faults = faults;
+    return s;
+}
+
+// The reader's answers leave at the line's speed.
+Setup paced(SimRig::Line line, int baud)
+{
+    Setup s = on(line);
+    s.baud = baud;
+    s.pacing = true;
+    return s;
+}
+
+// What the demo sets: no pause before reading, none after sending.
+Setup withoutPauses(SimRig::Line line)
+{
+    Setup s = paced(line, 9600);
+    s.pollDelay = 0;
+    s.machineSpeed = 0;
+    return s;
+}
+
+// A rig with one reader holding `records`, its line at `baud`, ready to poll.
+std::unique_ptr<SimRig> makeRig(const Setup& s, const QList<readersim::Record>& records)
+{
+    auto rig = std::make_unique<SimRig>(s.line, ReaderMode::STA, QList<int>{2});
+    const QString reader = s.line == SimRig::Line::RS485 ? SimRig::readerName(2) : SimRig::readerName();
+    rig->sim().modifyReader(reader, [&](readersim::ReaderState& r) {
+        r.line.baud = s.baud;
+        r.records = records;
+    });
+    if (s.line != SimRig::Line::Tcp) {
+        rig->sim().setPacing(QStringLiteral("line"), s.pacing);
+        rig->home.put(setting::Communication, QStringLiteral("Settings"),
+                      QStringLiteral("%1,n,8,1").arg(s.baud));
+    }
+    if (!rig->start(2))
+        return nullptr;
+    rig->ctx().CommSettings.PollDelay = qint16(s.pollDelay);
+    rig->ctx().CommSettings.PollTimeOut = qint16(s.pollTimeOut);
+    rig->ctx().CommSettings.MachineSpeed = qint16(s.machineSpeed);
+    rig->sim().setFaults(reader, s.faults);
+    return rig;
+}
+
+QString onlyReader(const SimRig& rig)
+{
+    return rig.line() == SimRig::Line::RS485 ? SimRig::readerName(2) : SimRig::readerName();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+
+class TestPollHostile : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void wholeListingIsKeptThenErased_data()
+    {
+        QTest::addColumn<Setup>("setup");
+        const auto row = [](const char* name, Setup s) { QTest::newRow(name) << s; };
+        using L = SimRig::Line;
+        row("RS485 300 baud paced", paced(L::RS485, 300));
+        row("RS485 1200 baud paced", paced(L::RS485, 1200));
+        row("RS485 2400 baud paced", paced(L::RS485, 2400));
+        row("RS232 1200 baud paced", paced(L::RS232, 1200));
+        row("RS232 2400 baud paced", paced(L::RS232, 2400));
+        row("RS485 9600 without pauses", withoutPauses(L::RS485));
+        row("RS232 9600 without pauses", withoutPauses(L::RS232));
+        row("RS485 answers in halves", on(L::RS485, {.splitGapMs = 150}));
+        row("RS232 answers in halves", on(L::RS232, {.splitGapMs = 150}));
+        row("TCP answers in two segments", on(L::Tcp, {.splitGapMs = 150}));
+        row("TCP two records in a segment", on(L::Tcp, {.recordsPerAnswer = 2}));
+        row("TCP three records in a segment", on(L::Tcp, {.recordsPerAnswer = 3}));
+        row("RS232 records merged", on(L::RS232, {.recordsPerAnswer = 2}));
+        row("TCP merged and split", on(L::Tcp, {.splitGapMs = 100, .recordsPerAnswer = 2}));
+    }
+
+    void wholeListingIsKeptThenErased()
+    {
+        QFETCH(Setup, setup);
+        const QList<readersim::Record> records = oddRecords();
+        auto rig = makeRig(setup, records);
+        QVERIFY(rig);
+        StringSink term, response;
+        PollEngine engine(rig->ctx(), term, response);
+        rig->op().answer(Button::Yes);
+        engine.PollAndPurge();
+        QCOMPARE(pollFileLines(rig->ctx()), expectedLines(records));
+        QTRY_COMPARE(rig->sim().recordsLeft(onlyReader(*rig)), 0);
+        QVERIFY2(engine.allReadersOk(), qPrintable(response.text()));
+        QCOMPARE(engine.outcomes().first().records, int(records.size()));
+        QVERIFY(!rig->op().texts().join('\n').contains("not erased"));
+    }
+
+    // Readers whose listing never completes: nothing of their answers is a
+    // punch, they keep their records, the operator is told, and it ends soon.
+    void brokenListingIsNotErased_data()
+    {
+        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<QString>("why");
+        const auto row = [](const char* name, Setup s, const char* why) { QTest::newRow(name) << s << why; };
+        for (SimRig::Line line : {SimRig::Line::RS232, SimRig::Line::RS485, SimRig::Line::Tcp}) {
+            const QByteArray where = line == SimRig::Line::RS232   ? "RS232 "
+                                     : line == SimRig::Line::RS485 ? "RS485 "
+                                                                   : "TCP ";
+            row(where + "NAK to everything", on(line, {.nakAll = true}), "did not acknowledge the command.");
+            row(where + "silent", on(line, {.silent = true}), "is not responding.");
+            row(where + "noise before every answer", on(line, {.garbageBytes = 5}), "not a record");
+            row(where + "stops mid-record", on(line, {.cutAfterBytes = 9}), "incomplete");
+            row(where + "floods", on(line, {.floodBytes = 300000}), "too long");
+        }
+    }
+
+    void brokenListingIsNotErased()
+    {
+        QFETCH(Setup, setup);
+        QFETCH(QString, why);
+        const QList<readersim::Record> records = oddRecords();
+        auto rig = makeRig(setup, records);
+        QVERIFY(rig);
+        StringSink term, response;
+        PollEngine engine(rig->ctx(), term, response);
+        rig->op().answer(Button::Yes);
+        QElapsedTimer clock;
+        clock.start();
+        engine.PollAndPurge();
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        const QString problem = engine.outcomes().value(0).problem;
+        QVERIFY2(problem.contains(why), qPrintable(problem));
+
+        QCOMPARE(rig->sim().recordsLeft(onlyReader(*rig)), int(records.size()));
+        QVERIFY(!rig->sim().commandTexts(onlyReader(*rig)).contains("cl"));
+        QVERIFY(!engine.allReadersOk());
+        QVERIFY(rig->op().texts().last().startsWith("Reader data was not erased: "));
+        // Whatever reached the file is a whole, right record; noise never does.
+        const QStringList lines = pollFileLines(rig->ctx());
+        const QStringList expected = expectedLines(records);
+        QVERIFY(lines.size() <= expected.size());
+        QCOMPARE(lines, expected.mid(0, lines.size()));
+        QVERIFY(!term.text().contains("Command Not Acknowledged!"));
+    }
+
+    // A write that fails part-way leaves no half line; the next poll starts
+    // on a line of its own and keeps every record whole.
+    void failedWriteThenSecondPoll()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("needs a file size limit");
+#else
+        const QList<readersim::Record> records = oddRecords();
+        auto rig = makeRig(withoutPauses(SimRig::Line::RS232), records);
+        QVERIFY(rig);
+        const QString path = rig->ctx().DataFolder + pollFileName(rig->ctx().clock.now().date());
+        {
+            // A day's file that already ends inside a line (a run killed while writing).
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("1234,12/09/26,07:03:39\r\n9507,01/2");
+        }
+        StringSink term, response;
+        PollEngine engine(rig->ctx(), term, response);
+
+        // Room for the old text and about two records: the disk is "full" then.
+        rlimit before{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 120;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        rig->op().answer(Button::Yes);    // Poll & Purge
+        rig->op().answer(Button::Retry);  // the write fails again
+        rig->op().answer(Button::Cancel); // give up: the file closes
+        engine.PollAndPurge();
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &before) == 0);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QCOMPARE(rig->sim().recordsLeft(SimRig::readerName()), int(records.size()));
+        QStringList lines = pollFileLines(rig->ctx());
+        QVERIFY(lines.size() >= 2);
+        QCOMPARE(lines.mid(0, 2), QStringList({"1234,12/09/26,07:03:39", "9507,01/2"}));
+        QCOMPARE(lines.mid(2), expectedLines(records).mid(0, lines.size() - 2));
+
+        rig->op().answer(Button::Yes);
+        engine.PollAndPurge();
+        QVERIFY2(engine.allReadersOk(), qPrintable(response.text() + engine.outcomes().value(0).problem));
+        QTRY_COMPARE(rig->sim().recordsLeft(SimRig::readerName()), 0);
+        const QStringList after = pollFileLines(rig->ctx());
+        QCOMPARE(after.mid(0, lines.size()), lines);
+        QCOMPARE(after.mid(lines.size()), expectedLines(records));
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPollHostile)
+#include "tst_poll_hostile.moc"
