@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "ui/main/Application.h"
 #include "ui/main/GuiOperator.h"
+#include "ui/main/frmLogon.h"
 #include "ui/main/frmMDI.h"
 
 #include <QApplication>
@@ -33,5 +34,6 @@ int main(int argc, char* argv[])
     op.setParentWindow(window.get());
     op.selectReaderWindow = [w = window.get()] { w->selectReaderModal(); };
     op.selectNetReaderWindow = [w = window.get()] { w->selectNetReaderModal(); };
+    op.logonWindow = [&ctx, w = window.get()] { return tikora::frmLogon::askPassword(ctx, w); };
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "cli/AttendanceCommands.h"
 #include "cli/ConfigCommands.h"
 #include "cli/PollCommands.h"
 #include "cli/TerminalOperator.h"
@@ -382,6 +383,24 @@ const QList<CliCommand>& cliCommands()
         {QStringLiteral("set-line"), QStringLiteral("--baud B --data-parity n8|e7|o7 --new-address A|none"),
          QStringLiteral("change the reader's line settings and address, from the current settings"),
          CliNeeds::Settings, 6, 6, runSetLineCommand},
+        {QStringLiteral("companion create"), QStringLiteral("--product pelto|gardo TARGET"),
+         QStringLiteral(
+             "create an empty companion database (an SQLite file, or postgresql://user@host:port/db)"),
+         CliNeeds::Folder, 3, 3, runCompanionCreateCommand},
+        {QStringLiteral("companion demo"), QStringLiteral("--product pelto|gardo TARGET"),
+         QStringLiteral("create a companion database holding the simulator's demo people"), CliNeeds::Folder,
+         3, 3, runCompanionDemoCommand},
+        {QStringLiteral("product-settings get"), QStringLiteral("pelto|gardo NAME"),
+         QStringLiteral("show a work-week value (WorkDay, DayStartTime, GraceP, RoundTotal)"),
+         CliNeeds::Settings, 2, 2, runProductSettingsGetCommand},
+        {QStringLiteral("product-settings set"), QStringLiteral("pelto|gardo NAME VALUE"),
+         QStringLiteral("store a work-week value"), CliNeeds::Settings, 3, 3, runProductSettingsSetCommand},
+        {QStringLiteral("import"), QStringLiteral("POLLFILE"),
+         QStringLiteral("import a poll file into the companion database and calculate the hours"),
+         CliNeeds::Settings, 1, 1, runImportCommand},
+        {QStringLiteral("hours"), QStringLiteral("--from YYYY-MM-DD --to YYYY-MM-DD [--csv FILE]"),
+         QStringLiteral("show the hours worked of those days (and write them as CSV)"), CliNeeds::Settings, 4,
+         6, runHoursCommand},
         {QStringLiteral("help"), {}, QStringLiteral("show this list"), CliNeeds::Folder, 0, -1, help},
     };
     return table;

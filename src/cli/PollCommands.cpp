@@ -1,5 +1,6 @@
 #include "cli/PollCommands.h"
 
+#include "cli/AttendanceCommands.h"
 #include "cli/CliCommands.h"
 #include "cli/TerminalOperator.h"
 #include "core/AppContext.h"
@@ -175,8 +176,10 @@ int runPollCommand(CliRun& run)
     run.out << "Records written: " << engine.recordsWritten() << '\n';
     printSummary(run.out, engine, purge);
     run.out.flush();
-    // Success only when every reader asked was polled whole (and erased when asked).
-    return engine.allReadersOk() ? exitcode::Ok : exitcode::Failed;
+    // Success only when every reader asked was polled whole (and erased when
+    // asked), and the import that follows worked.
+    const int imported = engine.importDue() ? importAfterPoll(run, engine.PollFilePath) : exitcode::Ok;
+    return engine.allReadersOk() && imported == exitcode::Ok ? exitcode::Ok : exitcode::Failed;
 }
 
 int runPurgeCommand(CliRun& run)

@@ -33,6 +33,7 @@ class AppContext final
     DatabaseSettingsRecord DatabaseSettings;
     CurrentReaderRecord CurrentReader;
     CurrentNetReaderRecord CurrentNetReader;
+    AttendanceSettingsRecord AttendanceSettings;
 
     QString ProgramFolder; // always ends in "/"
     QString DataFolder;    // ProgramFolder + "Data/"

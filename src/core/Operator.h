@@ -42,7 +42,7 @@ struct TextRequest
 // A file dialog. The filter uses Qt's syntax: "Log Files (*.log);;All Files (*)".
 struct FileRequest
 {
-    enum Kind { Open, Save };
+    enum Kind { Open, Save, Folder }; // Folder: an existing folder, no filter
     Kind kind = Open;
     QString title;
     QString folder;
@@ -71,6 +71,10 @@ class Operator
     virtual void selectReader() {}
     // The network reader selection window, modal.
     virtual void selectNetReader() {}
+    // The logon window for the companion database, modal, after it refused
+    // the password; returns CompanionOpen afterwards. Without windows no
+    // password is asked for.
+    virtual bool logonCompanion() { return false; }
 
     void inform(const QString& text, Icon icon = Icon::None, const QString& title = {});
     Button ask(const QString& text, Buttons buttons, Icon icon, const QString& title = {});

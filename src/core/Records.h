@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTime>
 #include <array>
 
 namespace tikora {
@@ -45,6 +46,16 @@ struct DatabaseSettingsRecord
 {
     QString DataFile;
     bool AutoImport = true;
+};
+
+// The companion product's work-week rules (all 0 until first loaded).
+struct AttendanceSettingsRecord
+{
+    qint16 WorkDay = 0;       // first day of the work week, 1 Sunday to 7 Saturday
+    QTime DayStartTime{0, 0}; // a work day runs from DayStartTime to DayStartTime the next day
+    int DayStartHours = 0;    // whole hours of DayStartTime
+    qint16 GraceP = 0;        // grace period in minutes (schedule upload)
+    qint16 RoundTotal = 0;    // worked minutes round to this many; 0 no rounding
 };
 
 struct CurrentReaderRecord

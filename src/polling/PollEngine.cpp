@@ -117,6 +117,7 @@ QString PollEngine::readerLabel(Via via, qint16 address) const
 
 void PollEngine::Poll()
 {
+    m_importDue = false;
     m_term.clear();
     PollFilePath.clear();
     m_outcomes.clear();
@@ -130,6 +131,7 @@ void PollEngine::PollAndPurge()
 {
     m_outcomes.clear();
     m_expectedReaders = 1;
+    m_importDue = false;
     if (!purgeAvailable())
         return;
     m_term.clear();
@@ -192,6 +194,7 @@ void PollEngine::runPoll(bool purge)
     m_running = true;
     m_ctx.StopRequested = false;
     m_notErased.clear();
+    m_importDue = false;
     m_written = 0;
     m_arrived = 0;
     const bool opened = OpenPollFile();
@@ -242,13 +245,9 @@ void PollEngine::runVariant(bool purge)
 
 void PollEngine::importPollFile(bool requireRecords)
 {
-    if (PollFilePath.isEmpty() || (requireRecords && m_term.length() == 0))
-        return;
-    const QString source = m_ctx.AppSettings.DataSource;
-    if (source == DataSourcePelto || source == DataSourceGardo) {
-        // The import into the companion database reads Clock.txt.
-        ConvertPollFile(m_ctx, PollFilePath);
-    }
+    // The caller converts the file and imports it: polling knows nothing of
+    // the companion databases.
+    m_importDue = !PollFilePath.isEmpty() && (!requireRecords || m_term.length() > 0 || m_written > 0);
 }
 
 // --- the poll file -------------------------------------------------------

@@ -91,6 +91,10 @@ class PollEngine final
     bool pollFileOpen() const { return m_pollFile != nullptr; }
     // Records written to the poll file by the last poll.
     int recordsWritten() const { return m_written; }
+    // Whether the last poll's file is to be imported into a companion
+    // database (its caller converts and imports it): the poll wrote records,
+    // or it was a Poll & Purge whose file is set.
+    bool importDue() const { return m_importDue; }
     // Whether a poll or purge runs now (the window must not close under it).
     bool running() const { return m_running; }
     const QList<ReaderEntry>& readers() const { return m_readers; }
@@ -147,6 +151,7 @@ class PollEngine final
     int m_written = 0;
     int m_arrived = 0;
     int m_expectedReaders = 0; // readers the run was to ask
+    bool m_importDue = false;
 };
 
 } // namespace tikora

@@ -1,6 +1,9 @@
 #include "polling/frmPoll.h"
 
+#include "attendance/ClockImport.h"
+#include "attendance/ProductSettings.h"
 #include "core/AppContext.h"
+#include "core/CompanionDatabase.h"
 #include "polling/PollFile.h"
 
 #include <QCloseEvent>
@@ -74,6 +77,11 @@ frmPoll::frmPoll(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
     cmdPurge->setEnabled(m_engine->purgeAvailable());
     optAllReaders->setEnabled(ctx.CommSettings.Interface != TcpIp);
 
+    // The companion database and its product's work week, for the import
+    // after a poll.
+    if (productOfDataSource(ctx.AppSettings.DataSource) && OpenCompanionDatabase(ctx))
+        LoadProductSettings(ctx);
+
     connect(cmdPoll, &QPushButton::clicked, this, [this] { run(&PollEngine::Poll); });
     connect(cmdPollandPurge, &QPushButton::clicked, this, [this] { run(&PollEngine::PollAndPurge); });
     connect(cmdPurge, &QPushButton::clicked, this, [this] { run(&PollEngine::Purge); });
@@ -99,10 +107,26 @@ void frmPoll::run(void (PollEngine::*button)())
     for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge, cmdEditFile})
         b->setEnabled(false);
     ((*m_engine).*button)();
+    if (m_engine->importDue())
+        importPollFile();
     for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge, cmdEditFile})
         b->setEnabled(b->property("wasEnabled").toBool());
     if (m_closeWhenDone)
         close();
+}
+
+void frmPoll::importPollFile()
+{
+    const auto product = productOfDataSource(m_ctx.AppSettings.DataSource);
+    if (!product || !m_ctx.DatabaseSettings.AutoImport)
+        return;
+    ConvertPollFile(m_ctx, m_engine->PollFilePath);
+    if (!m_ctx.CompanionOpen) {
+        if (!OpenCompanionDatabase(m_ctx))
+            return;
+        LoadProductSettings(m_ctx);
+    }
+    ImportClockData(m_ctx, *product);
 }
 
 void frmPoll::closeEvent(QCloseEvent* event)
@@ -116,6 +140,9 @@ void frmPoll::closeEvent(QCloseEvent* event)
         return;
     }
     m_cancel->hide();
+    // The access-control window keeps a Gardo database open; Pelto's closes here.
+    if (m_ctx.AppSettings.DataSource == DataSourcePelto && m_ctx.CompanionOpen)
+        CloseCompanionDatabase(m_ctx);
     QWidget::closeEvent(event);
 }
 

@@ -49,6 +49,9 @@ class frmPoll final : public QWidget
 
   private:
     void run(void (PollEngine::*button)());
+    // After a poll: the poll file into the companion database, when the data
+    // source is one and "Save reader data in database" is on.
+    void importPollFile();
 
     AppContext& m_ctx;
     std::unique_ptr<TextEditSink> m_termSink;

@@ -70,6 +70,12 @@ void ScriptedOperator::selectNetReader()
         onSelectNetReader();
 }
 
+bool ScriptedOperator::logonCompanion()
+{
+    ++logons;
+    return onLogon && onLogon();
+}
+
 QStringList ScriptedOperator::texts() const
 {
     QStringList result;

@@ -41,6 +41,11 @@ class ScriptedOperator final : public Operator
     // The selection windows: counted, and run these when set.
     void selectReader() override;
     void selectNetReader() override;
+    // The companion logon window: counted; runs onLogon when set (its result
+    // is the answer), otherwise nothing is opened.
+    bool logonCompanion() override;
+    std::function<bool()> onLogon;
+    int logons = 0;
     std::function<void()> onSelectReader;
     std::function<void()> onSelectNetReader;
     int readerSelections = 0;

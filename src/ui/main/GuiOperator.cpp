@@ -125,6 +125,8 @@ QString GuiOperator::chooseFile(const FileRequest& request)
         return QFileDialog::getSaveFileName(parentWindow(), title, request.folder, request.filter, nullptr,
                                             QFileDialog::DontConfirmOverwrite);
     }
+    if (request.kind == FileRequest::Folder)
+        return QFileDialog::getExistingDirectory(parentWindow(), title, request.folder);
     return QFileDialog::getOpenFileName(parentWindow(), title, request.folder, request.filter);
 }
 
@@ -143,6 +145,11 @@ void GuiOperator::selectNetReader()
 {
     if (selectNetReaderWindow)
         selectNetReaderWindow();
+}
+
+bool GuiOperator::logonCompanion()
+{
+    return logonWindow && logonWindow();
 }
 
 void GuiOperator::setBusy(bool busy)

@@ -28,7 +28,9 @@ class GuiOperator final : public Operator
     // the program plugs them in here.
     void selectReader() override;
     void selectNetReader() override;
+    bool logonCompanion() override;
     std::function<void()> selectReaderWindow;
+    std::function<bool()> logonWindow;
     std::function<void()> selectNetReaderWindow;
 
   private:

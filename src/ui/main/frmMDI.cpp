@@ -1,5 +1,7 @@
 #include "ui/main/frmMDI.h"
 
+#include "attendance/frmAppSettings.h"
+#include "attendance/frmHoursWorked.h"
 #include "config/frmCommTest.h"
 #include "config/frmInternetReader.h"
 #include "config/frmReaderSetup.h"
@@ -215,6 +217,7 @@ void frmMDI::buildMenus()
 
     m = addMenu(bar, "mnuTerminalData", "&Data");
     addItem(m, n("mnuTerminalDataPoll"), n("&Poll Reader"));
+    addItem(m, n("mnuTerminalDataHoursWorked"), n("&Hours Worked"));
     addSeparator(m);
     addItem(m, n("mnuTerminalDataTikoraNotepad"), n("Tikora Text &Editor"));
     addSeparator(m);
@@ -349,7 +352,7 @@ void frmMDI::registerCommands()
     // Menu item -> command. An item without a command is disabled: its window
     // or engine is not part of the program yet. A new window plugs in here.
     const QList<QPair<QString, std::function<void()>>> table = {
-        {n("mnuSetupAppSettings"), {}}, // frmAppSettings
+        {n("mnuSetupAppSettings"), [this] { openChild<frmAppSettings>(); }},
         {n("mnuSetupReaderSettings"),
          [this] {
              auto* window = openChild<frmReaderSettings>();
@@ -414,6 +417,7 @@ void frmMDI::registerCommands()
              const QString today = todaysPollFile();
              openEditor(!open && QFileInfo::exists(today) ? today : QString());
          }},
+        {n("mnuTerminalDataHoursWorked"), [this] { openChild<frmHoursWorked>(); }},
         {n("mnuTerminalDataOpenLogFile"), [this] { openLogFile(); }},
         {n("mnuTerminalDataCloseLogFile"), [this] { closeLogFile(); }},
 

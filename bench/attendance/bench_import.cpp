@@ -1,0 +1,240 @@
+// The clock import with its hours calculation: time per punch into SQLite at
+// two sizes (and as daily imports growing the table), against the sqlite3
+// shell's .import of the same rows; the same against PostgreSQL when
+// TIKORA_TEST_PSQL_URL and TIKORA_TEST_PSQL_PASSWORD name a server.
+//
+// build/bin/bench_import [small] [large]   (default 10000 100000)
+#include "attendance/ClockImport.h"
+#include "attendance/HoursCalculation.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QUrl>
+#include <cstdio>
+#include <random>
+
+using namespace tikora;
+
+namespace {
+
+constexpr int People = 1000;
+
+// A season of shifts: every person works each weekday from 2 March 2026,
+// in between 07:00 and 09:00, out between 15:00 and 18:00. Day by day, so
+// the first N punches are the first days of the season.
+QList<ClockPunch> season(int count)
+{
+    std::mt19937 rng(20260302);
+    QList<ClockPunch> punches;
+    for (QDate day(2026, 3, 2); punches.size() < count; day = day.addDays(1)) {
+        if (day.dayOfWeek() > 5)
+            continue;
+        for (int p = 0; p < People && punches.size() < count; ++p) {
+            const QString id = QString::number(100000 + p);
+            punches.append({id, day, QTime(7, 0).addSecs(int(rng() % 120) * 60)});
+            if (punches.size() < count)
+                punches.append({id, day, QTime(15, 0).addSecs(int(rng() % 180) * 60)});
+        }
+    }
+    return punches;
+}
+
+QString csvOf(const QList<ClockPunch>& punches)
+{
+    QString text;
+    for (const ClockPunch& p : punches)
+        text += p.id + QLatin1Char(',') + p.date.toString(QStringLiteral("MM/dd/yy")) + QLatin1Char(',') +
+                p.time.toString(QStringLiteral("HH:mm")) + QLatin1String("\r\n");
+    return text;
+}
+
+bool prepare(QSqlDatabase db)
+{
+    if (createCompanionTables(db, Product::Pelto))
+        return false;
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "INSERT INTO \"Employee\" (\"ID\", \"FirstName\", \"LastName\") VALUES (?, 'A', 'B')"));
+    for (int p = 0; p < People; ++p) {
+        q.addBindValue(QString::number(100000 + p));
+        q.exec();
+    }
+    return db.commit();
+}
+
+AttendanceSettingsRecord rules()
+{
+    AttendanceSettingsRecord r;
+    r.WorkDay = 2;
+    r.DayStartTime = QTime(0, 0);
+    r.RoundTotal = 5;
+    return r;
+}
+
+// One import with its hours calculation; microseconds per punch.
+double importOnce(QSqlDatabase db, const QList<ClockPunch>& punches)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ClockImport import(db, Product::Pelto, rules());
+    ImportCounts counts;
+    if (const auto error = import.run(punches, &counts)) {
+        std::fprintf(stderr, "import failed: %s\n", qPrintable(error->text));
+        return -1;
+    }
+    if (const auto error = CalculateHours(db, Product::Pelto, rules())) {
+        std::fprintf(stderr, "hours failed: %s\n", qPrintable(error->text));
+        return -1;
+    }
+    return double(timer.nsecsElapsed()) / 1000.0 / double(punches.size());
+}
+
+// Daily imports of a season: the time per punch of each day as the table grows.
+void growing(QSqlDatabase db, const QList<ClockPunch>& punches, const char* label)
+{
+    QList<QList<ClockPunch>> days;
+    for (const ClockPunch& p : punches) {
+        if (days.isEmpty() || days.last().first().date != p.date)
+            days.append(QList<ClockPunch>());
+        days.last().append(p);
+    }
+    QList<double> times;
+    for (const auto& day : days)
+        times.append(importOnce(db, day));
+    std::printf(
+        "  %s daily imports (%lld days of %d punches): first day %.1f us/punch, middle %.1f, last %.1f\n",
+        label, static_cast<long long>(days.size()), int(days.first().size()), times.first(),
+        times.at(times.size() / 2), times.last());
+}
+
+double sqliteShellImport(const QString& folder, const QString& csvPath, int rows)
+{
+    const QString script = QStringLiteral("CREATE TABLE TempClk (EmpID TEXT, TDate TEXT, TimeInOut TEXT);\n"
+                                          ".mode csv\n.import '%1' TempClk\n")
+                               .arg(csvPath);
+    const auto run = [&](const QString& input, const QString& db) {
+        QProcess shell;
+        QElapsedTimer timer;
+        timer.start();
+        shell.start(QStringLiteral("sqlite3"), {db});
+        shell.write(input.toUtf8());
+        shell.closeWriteChannel();
+        shell.waitForFinished(-1);
+        return shell.exitCode() == 0 && shell.error() == QProcess::UnknownError ? timer.nsecsElapsed() : -1;
+    };
+    const qint64 empty = run(QStringLiteral("SELECT 1;\n"), folder + QStringLiteral("/empty.db"));
+    const qint64 full = run(script, folder + QStringLiteral("/shell.db"));
+    if (empty < 0 || full < 0)
+        return -1;
+    // The shell's own start is not part of loading the rows.
+    return double(full - empty) / 1000.0 / rows;
+}
+
+QSqlDatabase sqliteAt(const QString& path, const QString& name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    db.open();
+    return db;
+}
+
+void sqliteRun(const QList<int>& sizes)
+{
+    std::printf("SQLite (Pelto, %d people, day start 00:00, rounding 5):\n", People);
+    for (int n : sizes) {
+        QTemporaryDir dir;
+        const QList<ClockPunch> punches = season(n);
+        const QString name = QStringLiteral("bench-%1").arg(n);
+        double perPunch = -1;
+        {
+            QSqlDatabase db = sqliteAt(dir.filePath(QStringLiteral("pelto.db")), name);
+            if (!prepare(db)) {
+                std::fprintf(stderr, "cannot prepare the database\n");
+                return;
+            }
+            perPunch = importOnce(db, punches);
+        }
+        QSqlDatabase::removeDatabase(name);
+        QFile csv(dir.filePath(QStringLiteral("clock.csv")));
+        csv.open(QIODevice::WriteOnly);
+        csv.write(csvOf(punches).toLatin1());
+        csv.close();
+        const double shell = sqliteShellImport(dir.path(), csv.fileName(), int(punches.size()));
+        std::printf(
+            "  %7d punches in one import: %.2f us/punch (%.2f s); sqlite3 .import %.3f us/row; ratio %.1fx\n",
+            int(n), perPunch, perPunch * n / 1e6, shell, shell > 0 ? perPunch / shell : 0.0);
+    }
+    QTemporaryDir dir;
+    {
+        QSqlDatabase db = sqliteAt(dir.filePath(QStringLiteral("pelto.db")), QStringLiteral("bench-growing"));
+        prepare(db);
+        growing(db, season(sizes.last()), "SQLite");
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-growing"));
+}
+
+void postgresRun(const QList<int>& sizes)
+{
+    const QUrl url(qEnvironmentVariable("TIKORA_TEST_PSQL_URL"));
+    if (url.isEmpty()) {
+        std::printf("PostgreSQL: no server given (TIKORA_TEST_PSQL_URL, TIKORA_TEST_PSQL_PASSWORD)\n");
+        return;
+    }
+    const auto connect = [&](const QString& name, const QString& database) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(url.host());
+        db.setPort(url.port(5432));
+        db.setUserName(url.userName());
+        db.setPassword(qEnvironmentVariable("TIKORA_TEST_PSQL_PASSWORD"));
+        db.setDatabaseName(database);
+        if (!db.open())
+            std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(db.lastError().text()));
+        return db;
+    };
+    std::printf("PostgreSQL (Pelto, %d people, on loopback):\n", People);
+    {
+        QSqlDatabase admin = connect(QStringLiteral("bench-admin"), url.path().mid(1));
+        const QList<int> all = sizes + QList<int>{-1};
+        for (int n : all) {
+            const QString database =
+                QStringLiteral("tikora_bench_%1").arg(QCoreApplication::applicationPid());
+            QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database));
+            if (!QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE %1").arg(database)))
+                return;
+            {
+                QSqlDatabase db = connect(QStringLiteral("bench-pg"), database);
+                prepare(db);
+                if (n > 0) {
+                    const double perPunch = importOnce(db, season(n));
+                    std::printf("  %7d punches in one import: %.2f us/punch (%.2f s)\n", n, perPunch,
+                                perPunch * n / 1e6);
+                } else {
+                    growing(db, season(sizes.last()), "PostgreSQL");
+                }
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("bench-pg"));
+            QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database));
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-admin"));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QList<int> sizes{10000, 100000};
+    if (argc >= 3)
+        sizes = {QString::fromLatin1(argv[1]).toInt(), QString::fromLatin1(argv[2]).toInt()};
+    sqliteRun(sizes);
+    postgresRun(sizes);
+    return 0;
+}

@@ -1,0 +1,47 @@
+-- The access-control companion database (Gardo), SQLite.
+-- Dates are ISO texts (YYYY-MM-DD), times of day "HH:MM:SS", yes/no 0 or 1.
+-- "Hours Worked" holds the members' hours (its EmpID is the member's ID).
+CREATE TABLE "Members" (
+  "MemID" TEXT NOT NULL PRIMARY KEY,
+  "FirstName" TEXT,
+  "LastName" TEXT,
+  "Status" INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE "Groups" (
+  "GroupNo" TEXT NOT NULL PRIMARY KEY,
+  "GroupName" TEXT,
+  "ScheduleNo" TEXT
+);
+CREATE TABLE "MembGroup" (
+  "MemID" TEXT NOT NULL,
+  "GroupNo" TEXT NOT NULL,
+  PRIMARY KEY ("MemID", "GroupNo")
+);
+CREATE INDEX "MembGroup by group" ON "MembGroup" ("GroupNo");
+CREATE TABLE "Schedule" (
+  "ScheduleNo" TEXT NOT NULL,
+  "TheDay" INTEGER NOT NULL,
+  "StartTime" TEXT,
+  "EndTime" TEXT,
+  PRIMARY KEY ("ScheduleNo", "TheDay")
+);
+CREATE TABLE "Time Attendance" (
+  "RecordNo" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "MemID" TEXT NOT NULL,
+  "TDate" TEXT NOT NULL,
+  "Week" INTEGER NOT NULL,
+  "ClockIn" TEXT NOT NULL,
+  "ClockOut" TEXT
+);
+CREATE INDEX "Time Attendance by person and date" ON "Time Attendance" ("MemID", "TDate");
+CREATE INDEX "Time Attendance by date" ON "Time Attendance" ("TDate");
+CREATE TABLE "Hours Worked" (
+  "EmpID" TEXT NOT NULL,
+  "TDate" TEXT NOT NULL,
+  "Week" INTEGER NOT NULL,
+  "Straight Hrs" REAL NOT NULL DEFAULT 0,
+  "OT Hrs" REAL NOT NULL DEFAULT 0,
+  "DT Hrs" REAL NOT NULL DEFAULT 0
+);
+CREATE INDEX "Hours Worked by person and date" ON "Hours Worked" ("EmpID", "TDate");
+CREATE INDEX "Hours Worked by date" ON "Hours Worked" ("TDate");

@@ -1,0 +1,50 @@
+-- The time-and-attendance companion database (Pelto), SQLite.
+-- Dates are ISO texts (YYYY-MM-DD), times of day "HH:MM:SS", yes/no 0 or 1.
+CREATE TABLE "Employee" (
+  "ID" TEXT NOT NULL PRIMARY KEY,
+  "FirstName" TEXT,
+  "LastName" TEXT,
+  "ScheduleNo" TEXT,
+  "DepartmentNo" TEXT,
+  "Status" INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE "Schedule" (
+  "ScheduleNo" TEXT NOT NULL PRIMARY KEY,
+  "Description" TEXT
+);
+CREATE TABLE "Schedule Days" (
+  "ScheduleNo" TEXT NOT NULL,
+  "TheDay" INTEGER NOT NULL,
+  "StartTime" TEXT,
+  "EndTime" TEXT,
+  PRIMARY KEY ("ScheduleNo", "TheDay")
+);
+CREATE TABLE "Department" (
+  "DepartmentNo" TEXT NOT NULL PRIMARY KEY,
+  "Description" TEXT
+);
+CREATE TABLE "Time Attendance" (
+  "RecordNo" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "EmpID" TEXT NOT NULL,
+  "TDate" TEXT NOT NULL,
+  "Week" INTEGER NOT NULL,
+  "ClockIn" TEXT NOT NULL,
+  "DateOut" TEXT,
+  "ClockOut" TEXT,
+  "TotalHrs" INTEGER NOT NULL DEFAULT 0,
+  "TotalMin" INTEGER NOT NULL DEFAULT 0,
+  "Recalculate" INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX "Time Attendance by person and date" ON "Time Attendance" ("EmpID", "TDate");
+CREATE INDEX "Time Attendance by date" ON "Time Attendance" ("TDate");
+CREATE INDEX "Time Attendance to recalculate" ON "Time Attendance" ("Recalculate");
+CREATE TABLE "Hours Worked" (
+  "EmpID" TEXT NOT NULL,
+  "TDate" TEXT NOT NULL,
+  "Week" INTEGER NOT NULL,
+  "Straight Hrs" REAL NOT NULL DEFAULT 0,
+  "OT Hrs" REAL NOT NULL DEFAULT 0,
+  "DT Hrs" REAL NOT NULL DEFAULT 0
+);
+CREATE INDEX "Hours Worked by person and date" ON "Hours Worked" ("EmpID", "TDate");
+CREATE INDEX "Hours Worked by date" ON "Hours Worked" ("TDate");
