@@ -149,6 +149,10 @@ frmAppSettings::frmAppSettings(AppContext& ctx, QWidget* parent) : QWidget(paren
     layout->addWidget(SSTab1);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    for (QPushButton* browse : findChildren<QPushButton*>()) {
+        if (browse->text() == QLatin1String("..."))
+            browse->setFixedWidth(32);
+    }
 
     connect(cmdVarkelSourceBrowse, &QPushButton::clicked, this, &frmAppSettings::browseDataFile);
     connect(cmdTextFileDestinationBrowse, &QPushButton::clicked, this, &frmAppSettings::browseDestination);
@@ -171,6 +175,8 @@ frmAppSettings::~frmAppSettings() = default;
 
 void frmAppSettings::dataSourceChosen()
 {
+    if (cboDataSource->currentIndex() < 0)
+        return;
     const bool companion = cboDataSource->currentText() != DataSourceText;
     for (QWidget* w : {static_cast<QWidget*>(lblVarkelSource), static_cast<QWidget*>(txtVarkelDataFile),
                        static_cast<QWidget*>(cmdVarkelSourceBrowse), static_cast<QWidget*>(chkAutoImport)})
