@@ -231,6 +231,7 @@ void postgresRun(const QList<int>& sizes)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is measured
     QList<int> sizes{10000, 100000};
     if (argc >= 3)
         sizes = {QString::fromLatin1(argv[1]).toInt(), QString::fromLatin1(argv[2]).toInt()};

@@ -85,7 +85,6 @@ std::optional<DbError> ClockImport::run(const QList<ClockPunch>& punches, Import
     const bool pelto = m_product == Product::Pelto;
     const QString person = pelto ? QStringLiteral("\"EmpID\"") : QStringLiteral("\"MemID\"");
 
-    // Every record a punch can meet lies within a week of the punches' dates.
     QDate first = punches.first().date;
     QDate last = first;
     QSet<QString> ids;
@@ -94,7 +93,9 @@ std::optional<DbError> ClockImport::run(const QList<ClockPunch>& punches, Import
         last = std::max(last, p.date);
         ids.insert(p.id);
     }
-    first = first.addDays(-8);
+    // A stored punch it matches has its date or the day before; the week it
+    // flags ends within eight days.
+    first = first.addDays(-2);
     last = last.addDays(8);
 
     QList<Attendance> records;

@@ -239,9 +239,11 @@ std::optional<DbError> CalculateHours(QSqlDatabase db, Product product, const At
         insert.prepare(QStringLiteral("INSERT INTO \"Hours Worked\" (\"EmpID\", \"TDate\", \"Week\", "
                                       "\"Straight Hrs\", \"OT Hrs\", \"DT Hrs\") VALUES (?, ?, ?, ?, ?, ?)"));
         if (pelto) {
+            // By person and date only: a condition on the flag leads SQLite to
+            // walk every flagged record for each day.
             done.prepare(
                 QStringLiteral("UPDATE \"Time Attendance\" SET \"Recalculate\" = ? WHERE \"EmpID\" = ? "
-                               "AND \"TDate\" = ? AND \"Week\" = ? AND \"Recalculate\" = ?"));
+                               "AND \"TDate\" = ? AND \"Week\" = ?"));
         }
         for (const Written& w : std::as_const(writes)) {
             clear.addBindValue(w.person);
@@ -268,7 +270,6 @@ std::optional<DbError> CalculateHours(QSqlDatabase db, Product product, const At
                 done.addBindValue(w.person);
                 done.addBindValue(dateValue(w.day));
                 done.addBindValue(w.week);
-                done.addBindValue(true);
                 if (!done.exec()) {
                     error = failed(done);
                     break;

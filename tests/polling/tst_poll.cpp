@@ -370,7 +370,9 @@ class TestPoll : public QObject
         QCOMPARE(rig.op().transcript.at(1).message.buttons, Buttons(Button::Retry | Button::Cancel));
     }
 
-    void companionSourceConvertsThePollFile()
+    // The poll engine says when its file is to be imported; its caller
+    // converts it into Clock.txt and imports it.
+    void pollReportsTheFileToImport()
     {
         SimRig rig(SimRig::Line::RS232, ReaderMode::STA);
         rig.home.put(setting::Application, "Data Source", DataSourcePelto);
@@ -381,6 +383,9 @@ class TestPoll : public QObject
         StringSink term, response;
         PollEngine engine(rig.ctx(), term, response);
         engine.Poll();
+        QVERIFY(engine.importDue());
+        QVERIFY(!QFile::exists(rig.ctx().DataFolder + "Clock.txt"));
+        QVERIFY(ConvertPollFile(rig.ctx(), engine.PollFilePath));
         QFile clock(rig.ctx().DataFolder + "Clock.txt");
         QVERIFY(clock.open(QIODevice::ReadOnly));
         QCOMPARE(clock.readAll(), QByteArray("000123,12/10/26,07:58:12\r\n000124,12/10/26,16:02:00\r\n"));
