@@ -158,7 +158,8 @@ std::optional<DbError> ClockImport::run(const QList<ClockPunch>& punches, Import
         const bool beforeDayStart = minutesOfDay(T) < dayStart;
         QList<int>& mine = byPerson[punch.id];
 
-        if (!pelto) {
+        // Gardo: the weeks of the punches of people who have records here.
+        if (!pelto && (known.contains(punch.id) || !mine.isEmpty())) {
             const int w = punchWeek(D, T, m_rules);
             const WeekRange range = weekRangeOf(D, T, m_rules);
             const QString key = punch.id + QLatin1Char('\n') + range.first.toString(Qt::ISODate);

@@ -132,7 +132,7 @@ class TestScenario final : public QObject
             // The seed given on the command line fixes the records.
             const QList<Record> expected =
                 generateRecords(readerSeed(5, QStringLiteral("warehouse")), 1200,
-                                {30, 4, QDateTime(QDate(2026, 3, 2), QTime(18, 0)), {}});
+                                {30, 4, QDateTime(QDate(2026, 3, 2), QTime(18, 0)), QStringLiteral("4501")});
             QCOMPARE(host.exchangeFramed(2, "lr"), framed(QByteArray(1, kAck)));
             const Record& first = expected.first();
             QCOMPARE(host.exchangeFramed(2, "l"),
