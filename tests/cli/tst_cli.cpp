@@ -238,14 +238,14 @@ class TestCli : public QObject
         run = cli(rig, {QStringLiteral("--address"), QStringLiteral("2"), QStringLiteral("--yes"),
                         QStringLiteral("reset")});
         QCOMPARE(run.status, 0);
-        QCOMPARE(rig.received(), OpeningAcks + bytes({130, 2, 0, 'U', 3}));
+        QTRY_COMPARE(rig.received(), OpeningAcks + bytes({130, 2, 0, 'U', 3}));
 
         rig.clearTraffic();
         run = cli(rig, {QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("add-card"),
                         QStringLiteral("1234")});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QStringLiteral("ID was added successfully!\n"));
-        QCOMPARE(rig.received(), OpeningAcks + bytes({129, 2}) + "AN0001234" + bytes({3}));
+        QTRY_COMPARE(rig.received(), OpeningAcks + bytes({129, 2}) + "AN0001234" + bytes({3}));
         QCOMPARE(rig.sim().readerState(SimRig::readerName(1)).accessList.size(), 1);
         QVERIFY(rig.sim().readerState(SimRig::readerName(2)).accessList.isEmpty());
         // Nothing was stored: the next run has no reader again.
@@ -358,7 +358,7 @@ class TestCli : public QObject
         QCOMPARE(cli(rig, {QStringLiteral("record-size"), QStringLiteral("big")}).status, 2);
         run = cli(rig, {QStringLiteral("--yes"), QStringLiteral("record-size"), QStringLiteral("80")});
         QCOMPARE(run.status, 0);
-        QCOMPARE(rig.received(), QByteArray("\\0801\r"));
+        QTRY_COMPARE(rig.received(), QByteArray("\\0801\r"));
     }
 
     void sendAndOption_data() { addLineRows(); }

@@ -265,7 +265,7 @@ void TestDetection::setAddressFromNone()
     const SetLineOutcome out = SetReaderLine(rig.ctx(), request);
     QVERIFY(out.completed);
     QCOMPARE(out.commands, (QStringList{"ITP", "IA012"}));
-    QCOMPARE(rig.received(), nul() + "ITP\r" + QByteArray("\x80\x02") + nul() + "IA012\x03");
+    QTRY_COMPARE(rig.received(), nul() + "ITP\r" + QByteArray("\x80\x02") + nul() + "IA012\x03");
     QCOMPARE(rig.op().texts(), QStringList{QStringLiteral("Command Acknowledged!")});
     QVERIFY(!rig.ctx().serial->isOpen());
 

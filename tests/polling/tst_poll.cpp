@@ -163,7 +163,7 @@ class TestPoll : public QObject
         PollEngine engine(rig.ctx(), term, response);
         rig.op().answer(Button::Yes);
         engine.PollAndPurge();
-        QCOMPARE(rig.received(), QByteArray("lr\rl\rl\rl\rcl\r"));
+        QTRY_COMPARE(rig.received(), QByteArray("lr\rl\rl\rl\rcl\r"));
         QTRY_COMPARE(rig.sim().recordsLeft(SimRig::readerName()), 0);
     }
 

@@ -84,7 +84,7 @@ class TestFrmSendCmd : public QObject
         // Replaced, not appended.
         QCOMPARE(window.responseText(), QStringLiteral("KVT V4.12 STA\r"));
         QCOMPARE(window.txtResponse->toPlainText(), QStringLiteral("KVT V4.12 STA\n"));
-        QCOMPARE(rig.received(), QByteArray("V\rV\r"));
+        QTRY_COMPARE(rig.received(), QByteArray("V\rV\r"));
 
         // A silent reader leaves the box as it was.
         silence(rig, SimRig::readerName());
@@ -109,7 +109,7 @@ class TestFrmSendCmd : public QObject
         window.chkSerialCmd->setChecked(true);
         window.cmdSend->click();
         // The frame with the marker inside, then the ACK that confirms the answer.
-        QCOMPARE(rig.received(), bytes({130, 2, 0, 'V', 3, 6}));
+        QTRY_COMPARE(rig.received(), bytes({130, 2, 0, 'V', 3, 6}));
         QVERIFY(!window.responseText().isEmpty());
 
         silence(rig, SimRig::readerName(2));
@@ -127,7 +127,7 @@ class TestFrmSendCmd : public QObject
         window.txtMsg->setText(QStringLiteral("V"));
         window.chkSerialCmd->setChecked(true);
         window.cmdSend->click();
-        QCOMPARE(rig.received(), QByteArray("V\r"));
+        QTRY_COMPARE(rig.received(), QByteArray("V\r"));
         QVERIFY2(window.responseText().contains(QLatin1String("WLX 100")), qPrintable(window.responseText()));
     }
 

@@ -98,10 +98,10 @@ class TestMaintenance : public QObject
         if (rig.line() == SimRig::Line::RS485) {
             // The addressed answer loses its framing and is confirmed with one ACK.
             QCOMPARE(shown.first().text, QStringLiteral("KVT V4.12 STA"));
-            QCOMPARE(rig.received(), onLine(rig, "V") + bytes({6}));
+            QTRY_COMPARE(rig.received(), onLine(rig, "V") + bytes({6}));
             QCOMPARE(rig.sim().missedAcks(readerOf(rig)), 0);
         } else {
-            QCOMPARE(rig.received(), onLine(rig, "V"));
+            QTRY_COMPARE(rig.received(), onLine(rig, "V"));
         }
     }
 
@@ -144,7 +144,7 @@ class TestMaintenance : public QObject
         rig.op().answer(Button::Ok);
         QCOMPARE(ResetReader(rig.ctx()), Outcome::Done);
         const QByteArray reset("\0U", 2);
-        QCOMPARE(rig.received(), onLine(rig, reset));
+        QTRY_COMPARE(rig.received(), onLine(rig, reset));
         // The question both times, nothing else.
         const QList<Message> shown = boxes(rig.op());
         QCOMPARE(shown.size(), 2);
@@ -163,7 +163,7 @@ class TestMaintenance : public QObject
         QVERIFY(rig.start(2));
         rig.op().answer(Button::Ok);
         ResetReader(rig.ctx());
-        QCOMPARE(rig.received(), bytes({130, 2, 0, 'U', 3}));
+        QTRY_COMPARE(rig.received(), bytes({130, 2, 0, 'U', 3}));
     }
 
     void traxTotals_data()
@@ -187,9 +187,9 @@ class TestMaintenance : public QObject
                                                               "Total number of slots used: 7\r"
                                                               "Total number of records uploaded: 42")});
         if (rig.line() == SimRig::Line::RS485)
-            QCOMPARE(rig.received(), onLine(rig, "z") + bytes({6}));
+            QTRY_COMPARE(rig.received(), onLine(rig, "z") + bytes({6}));
         else
-            QCOMPARE(rig.received(), onLine(rig, "z"));
+            QTRY_COMPARE(rig.received(), onLine(rig, "z"));
     }
 
     void traxTotalsSilent()
@@ -251,7 +251,7 @@ class TestMaintenance : public QObject
         QCOMPARE(ShowAccessTotals(rig.ctx()), Outcome::Failed);
         QCOMPARE(rig.op().texts(), QStringList{ReaderDidNotRespond});
         // No ACK for an answer that never came.
-        QCOMPARE(rig.received(), onLine(rig, "z"));
+        QTRY_COMPARE(rig.received(), onLine(rig, "z"));
     }
 
     void recordSize_data()
@@ -286,7 +286,7 @@ class TestMaintenance : public QObject
         }
         QCOMPARE(boxes, 3);
         // Unframed on every interface, RS485 included.
-        QCOMPARE(rig.received(), QByteArray("\\0801\r"));
+        QTRY_COMPARE(rig.received(), QByteArray("\\0801\r"));
     }
 
     void recordSizeCancelled()
@@ -339,7 +339,7 @@ class TestMaintenance : public QObject
         const bool tcp = rig.line() == SimRig::Line::Tcp;
         const QByteArray add = onLine(rig, rs485 ? "AN0001234" : "AC0001234", tcp);
         const QByteArray remove = onLine(rig, "R1234", tcp);
-        QCOMPARE(rig.received(), add + add + remove + remove);
+        QTRY_COMPARE(rig.received(), add + add + remove + remove);
 
         const auto& first = rig.op().transcript.first();
         QCOMPARE(first.kind, ScriptedOperator::Shown::Text);
@@ -372,7 +372,7 @@ class TestMaintenance : public QObject
         QVERIFY(rig.start(1));
         rig.op().answerText(QStringLiteral("1234"));
         QCOMPARE(AddCardData(rig.ctx()), Outcome::Done);
-        QCOMPARE(rig.received(), bytes({129, 2}) + "AN0001234" + bytes({3}));
+        QTRY_COMPARE(rig.received(), bytes({129, 2}) + "AN0001234" + bytes({3}));
     }
 
     void removeCardPrompt()
@@ -405,7 +405,7 @@ class TestMaintenance : public QObject
         rig.op().onSelectReader = [&] { rig.ctx().CurrentReader.Address = 1; };
         rig.op().answerText(QStringLiteral("77"));
         QCOMPARE(AddCardData(rig.ctx()), Outcome::Done);
-        QCOMPARE(rig.received(), bytes({129, 2}) + "AN00077" + bytes({3}));
+        QTRY_COMPARE(rig.received(), bytes({129, 2}) + "AN00077" + bytes({3}));
         QVERIFY(rig.sim().readerState(SimRig::readerName(126)).accessList.isEmpty());
     }
 
@@ -421,7 +421,7 @@ class TestMaintenance : public QObject
         SimRig rig(SimRig::Line::Tcp);
         QVERIFY(rig.start());
         QCOMPARE(status ? GetNetworkStatus(rig.ctx()) : GetNetworkSettings(rig.ctx()), Outcome::Done);
-        QCOMPARE(rig.received(), status ? QByteArray("PC\r\n") : QByteArray("PN\r\n"));
+        QTRY_COMPARE(rig.received(), status ? QByteArray("PC\r\n") : QByteArray("PN\r\n"));
         const QString text = rig.op().last().text;
         QVERIFY2(
             text.startsWith(status ? QStringLiteral("LINK UP MODE STA") : QStringLiteral("IP 192.168.1.100")),
@@ -477,7 +477,7 @@ class TestMaintenance : public QObject
         SimRig rig{SimRig::Line(line), ReaderMode::STA, {5}};
         QVERIFY(rig.start(address));
         QCOMPARE(SendOptionCommand(rig.ctx(), QStringLiteral("AB"), withNul), result);
-        QCOMPARE(rig.received(), sent);
+        QTRY_COMPARE(rig.received(), sent);
     }
 
     void optionCommandAcknowledged()
