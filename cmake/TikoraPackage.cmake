@@ -16,11 +16,13 @@ set(CPACK_PACKAGE_NAME tikora)
 set(CPACK_PACKAGE_VENDOR "Tikora developers")
 set(CPACK_PACKAGE_CONTACT "Tikora developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configure card-reader terminals and collect their punches")
-set(CPACK_PACKAGE_DESCRIPTION "Tikora reaches card-reader terminals (time clocks and door readers) on RS232
-and RS485 lines and over TCP, polls the punches they store into daily poll files, imports them into a
-time-and-attendance database, and keeps the readers' access lists and schedules up to date. The package
-holds the program (tikora), its command-line front end (tikora-cli) and the reader simulator
-(tikora-readersim).")
+set(CPACK_PACKAGE_DESCRIPTION "Tikora reaches card-reader terminals (time clocks and door readers)
+on RS232 and RS485 lines and over TCP, polls the punches they store into
+daily poll files, imports them into a time-and-attendance database, and
+keeps the readers' access lists and schedules up to date. The package holds
+the program (tikora), its command-line front end (tikora-cli) and the reader
+simulator (tikora-readersim).")
+set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tikora developers")
