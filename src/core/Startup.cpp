@@ -21,10 +21,14 @@ QString withSlash(QString folder)
 
 } // namespace
 
+QString sharedDataFolder(const QString& executableFolder)
+{
+    return withSlash(QDir::cleanPath(executableFolder + QStringLiteral("/../share/tikora")));
+}
+
 QString templateDatabasePath(const QString& executableFolder)
 {
-    return QDir::cleanPath(executableFolder + QStringLiteral("/../share/tikora/") +
-                           QLatin1String(SettingsStore::FileName));
+    return sharedDataFolder(executableFolder) + QLatin1String(SettingsStore::FileName);
 }
 
 QString resolveProgramFolder(const QString& home, const QString& executableFolder)

@@ -12,6 +12,11 @@ class AppContext;
 // folder, ending in "/".
 QString resolveProgramFolder(const QString& home, const QString& executableFolder);
 
+// The folder of the read-only files that come with the program (the settings
+// template, the help pages): share/tikora beside the executable's folder, as
+// the package installs them and as the build tree lays them out. Ends in "/".
+QString sharedDataFolder(const QString& executableFolder);
+
 // The installed template of the settings database, relative to the executable.
 QString templateDatabasePath(const QString& executableFolder);
 

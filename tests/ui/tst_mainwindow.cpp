@@ -460,7 +460,7 @@ class TestMainWindow : public QObject
         for (const frmHelp::Topic& topic : help->topics()) {
             QVERIFY2(!topic.title.isEmpty(), qPrintable(topic.file));
             QVERIFY2(!topic.keywords.isEmpty(), qPrintable(topic.file));
-            QFile page(QStringLiteral(":/help/") + topic.file);
+            QFile page(frmHelp::pagesFolder() + topic.file);
             QVERIFY(page.open(QIODevice::ReadOnly));
             for (const auto& match : link.globalMatch(QString::fromUtf8(page.readAll())))
                 QVERIFY2(files.contains(match.captured(1)),

@@ -1,5 +1,9 @@
 #include "ui/main/frmHelp.h"
 
+#include "core/Startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,8 +21,6 @@
 namespace tikora {
 
 namespace {
-
-const QString HelpRoot = QStringLiteral(":/help/");
 
 QString readText(const QString& path)
 {
@@ -64,7 +66,7 @@ frmHelp::frmHelp(AppContext& /*ctx*/, QWidget* parent) : QWidget(parent)
     txtHelp = new QTextBrowser(this);
     txtHelp->setObjectName(QStringLiteral("txtHelp"));
     txtHelp->setOpenExternalLinks(true);
-    txtHelp->setSearchPaths({HelpRoot});
+    txtHelp->setSearchPaths({pagesFolder()});
 
     auto* splitter = new QSplitter(this);
     splitter->addWidget(tabHelp);
@@ -110,10 +112,16 @@ frmHelp::frmHelp(AppContext& /*ctx*/, QWidget* parent) : QWidget(parent)
 
 frmHelp::~frmHelp() = default;
 
+QString frmHelp::pagesFolder()
+{
+    return sharedDataFolder(QCoreApplication::applicationDirPath()) + QStringLiteral("help/");
+}
+
 void frmHelp::loadTopics()
 {
     // contents.txt lists the pages in the order of the contents.
-    const QStringList files = readText(HelpRoot + QStringLiteral("contents.txt")).split(QLatin1Char('\n'));
+    const QString folder = pagesFolder();
+    const QStringList files = readText(folder + QStringLiteral("contents.txt")).split(QLatin1Char('\n'));
     static const QRegularExpression titleTag(QStringLiteral("<title>(.*?)</title>"),
                                              QRegularExpression::CaseInsensitiveOption |
                                                  QRegularExpression::DotMatchesEverythingOption);
@@ -124,7 +132,7 @@ void frmHelp::loadTopics()
         const QString file = line.trimmed();
         if (file.isEmpty() || file.startsWith(QLatin1Char('#')))
             continue;
-        const QString html = readText(HelpRoot + file);
+        const QString html = readText(folder + file);
         if (html.isEmpty())
             continue;
         Topic topic;
@@ -140,6 +148,9 @@ void frmHelp::loadTopics()
         lstContents->addItem(topic.title);
     }
     lstKeywords->addItems(keywords());
+    if (m_topics.isEmpty())
+        txtHelp->setPlainText(QStringLiteral("The help pages are not installed: %1 holds none.")
+                                  .arg(QDir::toNativeSeparators(folder)));
 }
 
 QStringList frmHelp::keywords() const
@@ -225,7 +236,7 @@ void frmHelp::showSearch()
 
 void frmHelp::showPage(const QString& file)
 {
-    txtHelp->setSource(QUrl(QStringLiteral("qrc:/help/") + file));
+    txtHelp->setSource(QUrl::fromLocalFile(pagesFolder() + file));
 }
 
 QString frmHelp::currentPage() const

@@ -12,7 +12,9 @@ namespace tikora {
 
 class AppContext;
 
-// The help window: the bundled pages with their contents and a keyword search.
+// The help window: the program's HTML pages with their contents and a keyword
+// search. The pages are files in share/tikora/help beside the program's bin
+// folder (installed there, and copied there in the build tree).
 class frmHelp final : public QWidget
 {
     Q_OBJECT
@@ -23,11 +25,14 @@ class frmHelp final : public QWidget
 
     struct Topic
     {
-        QString file; // under :/help/
+        QString file; // in pagesFolder()
         QString title;
         QStringList keywords;
         QString text; // plain text, for the search
     };
+
+    // The folder of the help pages, ending in "/".
+    static QString pagesFolder();
 
     void showContents();
     void showSearch();

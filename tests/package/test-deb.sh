@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a finished build, unpacks it into a throwaway
+# root (dpkg -x, no root needed) and runs the installed programs from there.
+# Usage: test-deb.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source=$2
+work=$(mktemp -d /tmp/tikora-deb.XXXXXX)
+sim_pid=""
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+expect_in() { # expect_in TEXT WORD DESCRIPTION
+  grep -qF -- "$2" <<<"$1" || fail "$3: no \"$2\" in: $1"
+}
+
+# The package.
+if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  echo "FAIL: cpack did not build the package"
+  exit 1
+fi
+debs=("$work"/out/tikora_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { ls "$work/out"; echo "FAIL: not one tikora_*.deb"; exit 1; }
+deb=${debs[0]}
+
+# Its control fields: the Qt runtime libraries found by dpkg-shlibdeps, plus
+# the SQLite driver plugin that nothing links but the settings need.
+[ "$(dpkg-deb -f "$deb" Package)" = tikora ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "Tikora developers" ] || fail "maintainer"
+depends=$(dpkg-deb -f "$deb" Depends)
+for dep in libqt6core6 libqt6widgets6 libqt6serialport6 libqt6sql6 libqt6network6 libqt6sql6-sqlite; do
+  grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
+done
+
+# Its files, as the package lists them.
+contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|')
+wanted=(
+  /usr/bin/tikora /usr/bin/tikora-cli /usr/bin/tikora-readersim
+  /usr/share/tikora/Clock02.db /usr/share/tikora/scenarios/demo.json
+  /usr/share/applications/com.varkel.Tikora.desktop
+  /usr/share/metainfo/com.varkel.Tikora.metainfo.xml
+  /usr/share/icons/hicolor/32x32/apps/com.varkel.Tikora.png
+  /usr/share/icons/hicolor/128x128/apps/com.varkel.Tikora.png
+)
+while IFS= read -r page; do
+  wanted+=("/usr/share/tikora/help/$page")
+done < <(cd "$source/resources/help" && find . -type f | sed 's|^\./||')
+for file in "${wanted[@]}"; do
+  grep -qxF -- "$file" <<<"$contents" || fail "the package lacks $file"
+done
+
+# Unpacked: the desktop entry and the AppStream metadata as validators see them.
+root=$work/root
+dpkg -x "$deb" "$root"
+appstreamcli validate-tree --no-net "$root" >"$work/appstream.log" 2>&1 ||
+  fail "appstreamcli validate-tree: $(cat "$work/appstream.log")"
+desktop-file-validate "$root/usr/share/applications/com.varkel.Tikora.desktop" ||
+  fail "desktop-file-validate"
+
+# The installed programs, each with its own empty per-user data folder.
+export QT_QPA_PLATFORM=offscreen
+export HOME=$work/home
+mkdir -p "$HOME"
+bin=$root/usr/bin
+
+out=$(timeout 60 "$bin/tikora-cli" --help 2>&1) || fail "tikora-cli --help exited with $?"
+expect_in "$out" "Usage: tikora-cli" "tikora-cli --help"
+
+# The first run copies the installed template into the per-user folder,
+# readable by its owner only.
+export XDG_DATA_HOME=$work/cli-data
+out=$(timeout 60 "$bin/tikora-cli" readers list 2>&1) || fail "tikora-cli readers list exited with $?: $out"
+seeded=$XDG_DATA_HOME/Varkel/Tikora/Clock02.db
+if [ -f "$seeded" ]; then
+  [ "$(stat -c %a "$seeded")" = 600 ] || fail "the seeded settings are not owner-only"
+else
+  fail "tikora-cli did not seed $seeded from the installed template"
+fi
+
+status=0
+out=$(timeout 60 "$bin/tikora" --help 2>&1) || status=$?
+# Until the program has its own --help it ends with its usage line and
+# status 2; either way it has to load, answer and end on its own.
+[ "$status" -eq 0 ] || [ "$status" -eq 2 ] || fail "tikora --help exited with $status: $out"
+expect_in "$out" "--home" "tikora --help"
+
+# The program started for real keeps running (it is stopped after a few
+# seconds) once it has seeded its settings from the installed template.
+export XDG_DATA_HOME=$work/gui-data
+status=0
+timeout 8 "$bin/tikora" >"$work/gui.log" 2>&1 || status=$?
+[ "$status" -eq 124 ] || fail "tikora ended by itself with $status: $(cat "$work/gui.log")"
+[ -f "$XDG_DATA_HOME/Varkel/Tikora/Clock02.db" ] || fail "tikora did not seed its settings from the template"
+
+# The simulator plays the installed demo scenario.
+"$bin/tikora-readersim" --scenario "$root/usr/share/tikora/scenarios/demo.json" >"$work/sim.out" 2>"$work/sim.err" &
+sim_pid=$!
+for _ in $(seq 1 300); do
+  grep -q '^ready' "$work/sim.out" && break
+  kill -0 "$sim_pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q '^ready' "$work/sim.out" || fail "tikora-readersim did not start: $(cat "$work/sim.err")"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "The package installs and its programs run: $(basename "$deb")"
