@@ -1,44 +1,16 @@
 #include "editor/TextFile.h"
 
+#include "core/DiskSync.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace tikora {
 
 namespace {
-
-bool syncHandle(int handle)
-{
-#ifdef Q_OS_WIN
-    return ::_commit(handle) == 0;
-#else
-    return ::fsync(handle) == 0;
-#endif
-}
-
-// A renamed file's new directory entry lasts only once its folder is synced.
-void syncFolder(const QString& folder)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(folder) // NTFS journals directory entries with the file's metadata
-#else
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#endif
-}
 
 // Files of this program end their lines with CR LF; a file that uses none
 // keeps the line end it has (LF, or CR alone).
@@ -146,7 +118,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         file.cancelWriting();
         return false;
     }
-    if (!syncHandle(file.handle())) {
+    if (!syncHandleToDisk(file.handle())) {
         *error = QStringLiteral("The file could not be written to the disk.");
         file.cancelWriting();
         return false;

@@ -1,36 +1,16 @@
 #include "polling/PollFile.h"
 
 #include "core/AppContext.h"
+#include "core/DiskSync.h"
 #include "protocol/PollLine.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace tikora {
 
 namespace {
-
-// A new file's directory entry is durable only once its folder is synced.
-void syncFolder(const QString& folder)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(folder) // NTFS journals directory entries with the file's metadata
-#else
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#endif
-}
 
 // Whether the file holds text after its last line end.
 bool endsInsideLine(const QString& path)
@@ -88,12 +68,7 @@ bool syncToDisk(QFile& file, QString* error)
         *error = file.errorString();
         return false;
     }
-#ifdef Q_OS_WIN
-    const int result = ::_commit(file.handle());
-#else
-    const int result = ::fsync(file.handle());
-#endif
-    if (result != 0) {
+    if (!syncHandleToDisk(file.handle())) {
         *error = QStringLiteral("The poll file could not be written to the disk.");
         return false;
     }

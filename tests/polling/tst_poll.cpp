@@ -1,5 +1,6 @@
 // The poll engine against simulated readers: every row of the dispatch by
 // mode and interface, stopping, and the rules that keep polled records safe.
+#include "PollFileLines.h"
 #include "SimRig.h"
 #include "core/Settings.h"
 #include "link/TextSink.h"
@@ -39,19 +40,6 @@ struct Progress final : PollProgress
     }
     void hideProgress() override { ++hidden; }
 };
-
-QStringList pollFileLines(const AppContext& ctx)
-{
-    QFile file(ctx.DataFolder + pollFileName(ctx.clock.now().date()));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromLatin1(file.readAll());
-    if (!text.isEmpty() && !text.endsWith(QLatin1String("\r\n")))
-        return {QStringLiteral("<unterminated>")};
-    QStringList lines = text.split(QStringLiteral("\r\n"));
-    lines.removeLast();
-    return lines;
-}
 
 void addReaderRows(AppContext& ctx, const QList<int>& addresses)
 {

@@ -1,6 +1,7 @@
 // Polls against readers that are slow, split or merge their answers, hold
 // odd card data, or misbehave: every line in the poll file is a whole and
 // right record, and a reader is erased only after its whole listing.
+#include "PollFileLines.h"
 #include "SimRig.h"
 #include "core/Settings.h"
 #include "link/TextSink.h"
@@ -47,19 +48,6 @@ QStringList expectedLines(const QList<readersim::Record>& records)
     QStringList lines;
     for (const readersim::Record& r : records)
         lines << r.data + r.time.toString(",MM/dd/yy,HH:mm:ss");
-    return lines;
-}
-
-QStringList pollFileLines(const AppContext& ctx)
-{
-    QFile file(ctx.DataFolder + pollFileName(ctx.clock.now().date()));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromLatin1(file.readAll());
-    if (!text.isEmpty() && !text.endsWith(QLatin1String("\r\n")))
-        return {QStringLiteral("<unterminated>")};
-    QStringList lines = text.split(QStringLiteral("\r\n"));
-    lines.removeLast();
     return lines;
 }
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/AppContext.h"
+#include "polling/PollFile.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace tikora::test {
+
+// The lines of today's poll file in the data folder; "<unterminated>" when it
+// does not end with a line end.
+inline QStringList pollFileLines(const AppContext& ctx)
+{
+    QFile file(ctx.DataFolder + pollFileName(ctx.clock.now().date()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromLatin1(file.readAll());
+    if (!text.isEmpty() && !text.endsWith(QLatin1String("\r\n")))
+        return {QStringLiteral("<unterminated>")};
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    return lines;
+}
+
+} // namespace tikora::test
