@@ -9,8 +9,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QStyle>
 
 namespace tikora {
 
@@ -88,9 +90,12 @@ ReaderGrid::ReaderGrid(AppContext& ctx, const QString& table, QStringList refuse
     }
     setTabKeyNavigation(true);
     setSelectionBehavior(QAbstractItemView::SelectItems);
-    setEditTriggers(QAbstractItemView::AllEditTriggers);
-    horizontalHeader()->setStretchLastSection(true);
+    // Typing, F2 or a double click edits a cell; arriving in one does not.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
     horizontalHeader()->setSectionsClickable(false);
+    fitColumns();
+    connect(m_model, &QSqlTableModel::modelReset, this, &ReaderGrid::fitColumns);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { sortByField(m_model->record().fieldName(section)); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -100,6 +105,47 @@ ReaderGrid::ReaderGrid(AppContext& ctx, const QString& table, QStringList refuse
                         this, [this] { save(false); }, Qt::QueuedConnection);
             });
     connect(qApp, &QApplication::focusChanged, this, &ReaderGrid::onFocusChanged);
+}
+
+void ReaderGrid::fitColumns()
+{
+    const QFontMetrics metrics(font());
+    const int padding =
+        2 * metrics.averageCharWidth() + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+    resizeColumnsToContents();
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        // Room for what is usually typed there, whatever the rows hold now;
+        // a password is never wider than its mask.
+        const QString field = m_model->record().fieldName(column);
+        QString typical = QString(12, QLatin1Char('M'));
+        if (m_model->isMasked(column))
+            typical = ReaderTableModel::Mask;
+        else if (field.contains(QLatin1String("Address"), Qt::CaseInsensitive))
+            typical = field == QLatin1String("Address") ? QStringLiteral("0000")
+                                                        : QStringLiteral("255.255.255.255:65535");
+        const int wanted = metrics.horizontalAdvance(typical) + padding;
+        if (columnWidth(column) < wanted)
+            setColumnWidth(column, wanted);
+    }
+    fitGridToColumns(this, 0);
+}
+
+void fitGridToColumns(QTableView* grid, int rows)
+{
+    if (rows > 0)
+        grid->resizeColumnsToContents();
+    int width = 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width();
+    if (grid->verticalHeader()->isVisible())
+        width += grid->verticalHeader()->sizeHint().width();
+    for (int column = 0; column < grid->model()->columnCount(); ++column) {
+        if (!grid->isColumnHidden(column))
+            width += grid->columnWidth(column);
+    }
+    grid->setMinimumWidth(width);
+    const int lines = rows > 0 ? rows : 6;
+    grid->setMinimumHeight(2 * grid->frameWidth() + grid->horizontalHeader()->sizeHint().height() +
+                           lines * grid->verticalHeader()->defaultSectionSize());
+    grid->horizontalHeader()->setStretchLastSection(true);
 }
 
 bool ReaderGrid::owns(const QWidget* widget) const

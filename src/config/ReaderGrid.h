@@ -80,6 +80,11 @@ class ReaderGrid final : public QTableView
 
     QString refusedText() const { return m_refusedLines.join(QStringLiteral("\r\n")); }
 
+    // Sizes the columns to their contents, never narrower than what is
+    // usually typed there (a password column only as wide as its mask), and
+    // the grid to its columns.
+    void fitColumns();
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -94,5 +99,9 @@ class ReaderGrid final : public QTableView
     QSet<QString> m_sortable;
     bool m_saving = false;
 };
+
+// Makes a grid wide enough to show all its columns (sized to their contents
+// first when `rows` is above 0) and high enough for `rows` lines (6 when 0).
+void fitGridToColumns(QTableView* grid, int rows = 6);
 
 } // namespace tikora

@@ -3,6 +3,9 @@
 #include "config/LineChoices.h"
 #include "config/PortCombo.h"
 #include "core/AppContext.h"
+#include "core/CenterForm.h"
+#include "core/CloseWindow.h"
+#include "core/PictureButton.h"
 #include "link/LineLock.h"
 #include "link/SerialLink.h"
 
@@ -48,15 +51,12 @@ frmCommTest::frmCommTest(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
         cboRangeTo->setEnabled(on);
     });
 
-    cmdTest = new QPushButton(QStringLiteral("&Test"), this);
-    cmdTest->setObjectName(QStringLiteral("cmdTest"));
-    cmdCancel = new QPushButton(QStringLiteral("C&ancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    cmdTest->setAutoDefault(false);
-    cmdCancel->setAutoDefault(false);
-    cmdClose->setAutoDefault(false);
+    cmdTest =
+        PictureButton(this, QStringLiteral("cmdTest"), QStringLiteral("test.png"), QStringLiteral("&Test"));
+    cmdCancel = PictureButton(this, QStringLiteral("cmdCancel"), QStringLiteral("stop.png"),
+                              QStringLiteral("C&ancel"));
+    cmdClose =
+        PictureButton(this, QStringLiteral("cmdClose"), QStringLiteral("exit.png"), QStringLiteral("&Close"));
     connect(cmdTest, &QPushButton::clicked, this, &frmCommTest::test);
     connect(cmdCancel, &QPushButton::clicked, this, &frmCommTest::cancel);
     connect(cmdClose, &QPushButton::clicked, this, &frmCommTest::closeWindow);
@@ -102,6 +102,15 @@ frmCommTest* frmCommTest::open(AppContext& ctx, QWidget* parent)
     return window;
 }
 
+void frmCommTest::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_centred) {
+        m_centred = true;
+        CenterForm(this);
+    }
+}
+
 void frmCommTest::test()
 {
     if (m_detector.running())
@@ -131,7 +140,7 @@ void frmCommTest::test()
     cmdTest->setEnabled(true);
     if (m_closeAfterSearch) {
         m_closeAfterSearch = false;
-        close();
+        CloseWindow(this);
         return;
     }
     if (m_outcome.found())

@@ -47,6 +47,7 @@ class frmCommTest final : public QDialog
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void reject() override;
 
   private:
@@ -60,6 +61,7 @@ class frmCommTest final : public QDialog
     QString m_tag;
     bool m_mainPortWasOpen = false;
     bool m_closeAfterSearch = false;
+    bool m_centred = false;
 };
 
 } // namespace tikora

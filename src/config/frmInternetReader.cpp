@@ -2,6 +2,7 @@
 
 #include "config/ReaderGrid.h"
 #include "core/AppContext.h"
+#include "core/CloseWindow.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -25,11 +26,10 @@ frmInternetReader::frmInternetReader(AppContext& ctx, QWidget* parent) : QWidget
                                   QStringLiteral("- No existing record has the same Reader address."),
                               },
                               this);
-    TDBGrid1->setMinimumWidth(480);
     cmdClose = new QPushButton(QStringLiteral("&Close"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     cmdClose->setAutoDefault(false);
-    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdClose, &QPushButton::clicked, this, [this] { CloseWindow(this); });
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();

@@ -6,6 +6,7 @@
 #include "config/ReaderGrid.h"
 #include "config/frmCommTest.h"
 #include "core/AppContext.h"
+#include "core/CloseWindow.h"
 #include "core/Settings.h"
 
 #include <QCloseEvent>
@@ -76,7 +77,7 @@ frmReaderSetup::frmReaderSetup(AppContext& ctx, QWidget* parent) : QWidget(paren
     SSTab1->setCurrentIndex(0);
 
     cmdClose = button(this, "cmdClose", QStringLiteral("&Close"));
-    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdClose, &QPushButton::clicked, this, [this] { CloseWindow(this); });
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(cmdClose);
@@ -118,9 +119,12 @@ QWidget* frmReaderSetup::buildReaderTab()
     nextForm->addRow(QStringLiteral("Address:"), cboAddressSet);
     nextForm->addRow(QString(), cmdSet);
 
-    auto* row = new QHBoxLayout(tab);
+    auto* row = new QHBoxLayout;
     row->addWidget(current);
     row->addWidget(next);
+    auto* column = new QVBoxLayout(tab);
+    column->addLayout(row);
+    column->addStretch();
 
     portcombo::fill(cboPortGet, m_ctx, true);
     portcombo::fill(cboPortSet, m_ctx, true);
@@ -180,9 +184,15 @@ QWidget* frmReaderSetup::buildApplicationTab()
     auto* saveRow = new QHBoxLayout;
     saveRow->addStretch();
     saveRow->addWidget(cmdSave);
+    // The settings beside the reader list (RS485), Save under both.
+    auto* left = new QVBoxLayout;
+    left->addLayout(form);
+    left->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addLayout(left);
+    top->addWidget(TDBGrid1, 1);
     auto* layout = new QVBoxLayout(tab);
-    layout->addLayout(form);
-    layout->addWidget(TDBGrid1, 1);
+    layout->addLayout(top, 1);
     layout->addLayout(saveRow);
     return tab;
 }
@@ -308,7 +318,8 @@ void frmReaderSetup::finishRun()
     m_running = false;
     if (m_closeAfterRun) {
         m_closeAfterRun = false;
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { CloseWindow(this); }, Qt::QueuedConnection);
     }
 }
 

@@ -1,6 +1,9 @@
 #include "config/frmSelReader.h"
 
+#include "config/ReaderGrid.h"
 #include "core/AppContext.h"
+#include "core/CenterForm.h"
+#include "core/PictureButton.h"
 #include "core/Settings.h"
 
 #include <QHBoxLayout>
@@ -35,19 +38,14 @@ frmSelReader::frmSelReader(AppContext& ctx, QWidget* parent) : QDialog(parent), 
     TDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TDBGrid1->horizontalHeader()->setStretchLastSection(true);
 
-    const auto makeButton = [this](const char* name, const QString& caption, const QString& tip) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(tip);
-        b->setAutoDefault(false);
-        return b;
-    };
-    cmdClear = makeButton("cmdClear", QStringLiteral("C&lear"), QStringLiteral("Clear the selection"));
-    cmdSelReader1 = makeButton("cmdSelReader1", QStringLiteral("&Default"),
-                               QStringLiteral("Select the reader and make it the default"));
-    cmdSelReader0 =
-        makeButton("cmdSelReader0", QStringLiteral("&Select"), QStringLiteral("Select the reader"));
-    cmdCancel = makeButton("cmdCancel", QStringLiteral("&Cancel"), QStringLiteral("Close without changes"));
+    cmdClear = PictureButton(this, QStringLiteral("cmdClear"), QStringLiteral("clear.png"),
+                             QStringLiteral("C&lear"));
+    cmdSelReader1 = PictureButton(this, QStringLiteral("cmdSelReader1"), QStringLiteral("default.png"),
+                                  QStringLiteral("&Default"));
+    cmdSelReader0 = PictureButton(this, QStringLiteral("cmdSelReader0"), QStringLiteral("select.png"),
+                                  QStringLiteral("&Select"));
+    cmdCancel = PictureButton(this, QStringLiteral("cmdCancel"), QStringLiteral("close.png"),
+                              QStringLiteral("&Cancel"));
     connect(cmdClear, &QPushButton::clicked, this, &frmSelReader::clear);
     connect(cmdSelReader1, &QPushButton::clicked, this, [this] { select(1); });
     connect(cmdSelReader0, &QPushButton::clicked, this, [this] { select(0); });
@@ -58,15 +56,25 @@ frmSelReader::frmSelReader(AppContext& ctx, QWidget* parent) : QDialog(parent), 
     buttons->addWidget(cmdSelReader1);
     buttons->addWidget(cmdSelReader0);
     buttons->addWidget(cmdCancel);
+    buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(TDBGrid1, 1);
     layout->addLayout(buttons);
-    resize(360, 320);
+    fitGridToColumns(TDBGrid1);
 
     HighlightSelectedReader();
 }
 
 frmSelReader::~frmSelReader() = default;
+
+void frmSelReader::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_centred) {
+        m_centred = true;
+        CenterForm(this);
+    }
+}
 
 void frmSelReader::selectModal(AppContext& ctx, QWidget* parent, const std::function<void()>& statusChanged)
 {

@@ -39,12 +39,16 @@ class frmSelReader final : public QDialog
   signals:
     void statusBarChanged();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void select(int index);
     void clear();
 
     AppContext& m_ctx;
     QSqlQueryModel* m_model = nullptr;
+    bool m_centred = false;
 };
 
 } // namespace tikora

@@ -1,6 +1,8 @@
 #include "config/frmSelTCPReader.h"
 
 #include "core/AppContext.h"
+#include "core/CenterForm.h"
+#include "core/PictureButton.h"
 #include "core/ReaderTables.h"
 #include "core/Settings.h"
 #include "link/NetLink.h"
@@ -26,16 +28,12 @@ frmSelTCPReader::frmSelTCPReader(AppContext& ctx, QWidget* parent) : QDialog(par
     cmdConnect = new QPushButton(QStringLiteral("&Connect"), this);
     cmdConnect->setObjectName(QStringLiteral("cmdConnect"));
     cmdConnect->setToolTip(QStringLiteral("Select and Connect to reader"));
-    const auto makeButton = [this](const char* name, const QString& caption, const QString& tip) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(tip);
-        b->setAutoDefault(false);
-        return b;
-    };
-    cmdClear = makeButton("cmdClear", QStringLiteral("C&lear"), QStringLiteral("Clear the selection"));
-    cmdSave = makeButton("cmdSave", QStringLiteral("&Save"), QStringLiteral("Make the reader the default"));
-    cmdCancel = makeButton("cmdCancel", QStringLiteral("C&ancel"), QStringLiteral("Close"));
+    cmdClear = PictureButton(this, QStringLiteral("cmdClear"), QStringLiteral("clear.png"),
+                             QStringLiteral("C&lear"));
+    cmdSave =
+        PictureButton(this, QStringLiteral("cmdSave"), QStringLiteral("save.png"), QStringLiteral("&Save"));
+    cmdCancel = PictureButton(this, QStringLiteral("cmdCancel"), QStringLiteral("close.png"),
+                              QStringLiteral("C&ancel"));
     cmdConnect->setAutoDefault(false);
 
     Timer1.setObjectName(QStringLiteral("Timer1"));
@@ -69,6 +67,15 @@ frmSelTCPReader::frmSelTCPReader(AppContext& ctx, QWidget* parent) : QDialog(par
 }
 
 frmSelTCPReader::~frmSelTCPReader() = default;
+
+void frmSelTCPReader::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_centred) {
+        m_centred = true;
+        CenterForm(this);
+    }
+}
 
 void frmSelTCPReader::selectModal(AppContext& ctx, QWidget* parent,
                                   const std::function<void()>& statusChanged,

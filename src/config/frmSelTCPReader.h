@@ -47,6 +47,9 @@ class frmSelTCPReader final : public QDialog
     void statusBarChanged();
     void statusTextChanged(const QString& text);
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     bool takeSelection();
     void save();
@@ -55,6 +58,7 @@ class frmSelTCPReader final : public QDialog
     void tick();
 
     AppContext& m_ctx;
+    bool m_centred = false;
 };
 
 } // namespace tikora

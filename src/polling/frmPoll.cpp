@@ -3,6 +3,7 @@
 #include "attendance/ClockImport.h"
 #include "attendance/ProductSettings.h"
 #include "core/AppContext.h"
+#include "core/CloseWindow.h"
 #include "core/CompanionDatabase.h"
 #include "polling/PollFile.h"
 
@@ -32,6 +33,9 @@ frmPoll::frmPoll(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
     setObjectName(QStringLiteral("frmPoll"));
     setWindowTitle(QStringLiteral("Poll and Purge Data"));
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    // In the main window: a fixed border, at the top left of the workspace.
+    setProperty("mdiFixed", true);
+    setProperty("mdiPos", QPoint(0, 0));
 
     cmdPoll = named(new QPushButton(QStringLiteral("Poll Data"), this), "cmdPoll");
     cmdPollandPurge = named(new QPushButton(QStringLiteral("Poll && Purge Data"), this), "cmdPollandPurge");
@@ -64,7 +68,11 @@ frmPoll::frmPoll(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(boxes, 1);
     layout->addLayout(buttons);
-    resize(640, 420);
+    // Room for a poll record and a screenful of them.
+    const QFontMetrics metrics(txtTerm->font());
+    txtTerm->setMinimumSize(metrics.horizontalAdvance(QString(64, QLatin1Char('0'))),
+                            metrics.lineSpacing() * 16);
+    txtResponse->setMinimumHeight(metrics.lineSpacing() * 4);
 
     m_termSink = std::make_unique<TextEditSink>(txtTerm);
     m_responseSink = std::make_unique<TextEditSink>(txtResponse);
@@ -85,7 +93,7 @@ frmPoll::frmPoll(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
     connect(cmdPoll, &QPushButton::clicked, this, [this] { run(&PollEngine::Poll); });
     connect(cmdPollandPurge, &QPushButton::clicked, this, [this] { run(&PollEngine::PollAndPurge); });
     connect(cmdPurge, &QPushButton::clicked, this, [this] { run(&PollEngine::Purge); });
-    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdClose, &QPushButton::clicked, this, [this] { CloseWindow(this); });
     connect(cmdEditFile, &QPushButton::clicked, this, [this] {
         const QString path = m_engine->PollFilePath.isEmpty()
                                  ? pollFileFolder(m_ctx) + pollFileName(m_ctx.clock.now().date())
@@ -112,7 +120,7 @@ void frmPoll::run(void (PollEngine::*button)())
     for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge, cmdEditFile})
         b->setEnabled(b->property("wasEnabled").toBool());
     if (m_closeWhenDone)
-        close();
+        CloseWindow(this);
 }
 
 void frmPoll::importPollFile()

@@ -1,6 +1,8 @@
 #include "protocol/frmSendCmd.h"
 
 #include "core/AppContext.h"
+#include "core/CloseWindow.h"
+#include "core/PictureButton.h"
 #include "protocol/Maintenance.h"
 
 #include <QCheckBox>
@@ -16,29 +18,17 @@
 
 namespace tikora {
 
-namespace {
-
-QPushButton* squareButton(const QString& name, const QString& icon, const QString& tip, QWidget* parent)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setIcon(QIcon(QStringLiteral(":/icons/") + icon));
-    if (button->icon().isNull())
-        button->setText(tip);
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    return button;
-}
-
-} // namespace
-
 frmSendCmd::frmSendCmd(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("frmSendCmd"));
     setWindowTitle(QStringLiteral("Send Command"));
-    // On its own (no workspace) it is a window with the same frame.
+    // On its own (no workspace) it is a window with the same frame; in the
+    // main window's workspace it asks for that frame and place.
     if (!parent)
         setWindowFlags(subWindowFlags());
+    setProperty("mdiFixed", true);
+    setProperty("mdiMinimize", true);
+    setProperty("mdiPos", initialPosition());
 
     auto* sendFrame = new QGroupBox(QStringLiteral("Send"), this);
     auto* prompt = new QLabel(QStringLiteral("Enter the command in this box:"), sendFrame);
@@ -59,16 +49,18 @@ frmSendCmd::frmSendCmd(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
     txtResponse->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtResponse->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtResponse->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtResponse->setMinimumSize(360, 120);
+    const QFontMetrics metrics(txtResponse->font());
+    txtResponse->setMinimumSize(metrics.horizontalAdvance(QString(48, QLatin1Char('0'))),
+                                metrics.lineSpacing() * 8);
     auto* responseLayout = new QVBoxLayout(responseFrame);
     responseLayout->addWidget(txtResponse);
 
-    cmdSend =
-        squareButton(QStringLiteral("cmdSend"), QStringLiteral("command.png"), QStringLiteral("Send"), this);
-    cmdDelete =
-        squareButton(QStringLiteral("cmdDelete"), QStringLiteral("close.png"), QStringLiteral("Clear"), this);
+    cmdSend = PictureButton(this, QStringLiteral("cmdSend"), QStringLiteral("command.png"),
+                            QStringLiteral("&Send"));
+    cmdDelete = PictureButton(this, QStringLiteral("cmdDelete"), QStringLiteral("clear.png"),
+                              QStringLiteral("C&lear"));
     cmdClose =
-        squareButton(QStringLiteral("cmdClose"), QStringLiteral("exit.png"), QStringLiteral("Close"), this);
+        PictureButton(this, QStringLiteral("cmdClose"), QStringLiteral("exit.png"), QStringLiteral("&Close"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdSend);
     buttons->addWidget(cmdDelete);
@@ -87,7 +79,7 @@ frmSendCmd::frmSendCmd(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
     connect(cmdSend, &QPushButton::clicked, this, &frmSendCmd::send);
     connect(txtMsg, &QLineEdit::returnPressed, this, &frmSendCmd::send);
     connect(cmdDelete, &QPushButton::clicked, this, &frmSendCmd::clearAll);
-    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdClose, &QPushButton::clicked, this, [this] { CloseWindow(this); });
 }
 
 void frmSendCmd::showEvent(QShowEvent* event)
@@ -126,7 +118,7 @@ void frmSendCmd::send()
     cmdSend->setEnabled(true);
     m_running = false;
     if (m_closeAfterExchange)
-        close();
+        CloseWindow(this);
 }
 
 void frmSendCmd::clearAll()

@@ -13,6 +13,7 @@
 #include "polling/frmPoll.h"
 #include "protocol/frmSendCmd.h"
 #include "readersim/SimulatorThread.h"
+#include "ui/main/GuiOperator.h"
 #include "ui/main/frmAbout.h"
 #include "ui/main/frmCommProp.h"
 #include "ui/main/frmHelp.h"
@@ -26,6 +27,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -426,6 +428,66 @@ class TestMainWindow : public QObject
         QVERIFY(!w.isVisible());
         QVERIFY(!f.ctx().SettingsDb.isOpen()); // exit duties ran
         QVERIFY(w.mdiArea()->subWindowList().isEmpty());
+    }
+
+    // A child window's Close button closes its frame in the workspace too:
+    // nothing is left behind, and opening it again gives one window.
+    void closeButtonLeavesNoSubWindow_data()
+    {
+        QTest::addColumn<int>("interface");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("Setup: Reader Settings") << int(RS232) << "mnuSetupReaderSettings";
+        QTest::newRow("Reader Communication Settings") << int(RS485) << "mnuCommReaderSettings";
+        QTest::newRow("Communication Settings") << int(RS232) << "mnuCommProp";
+        QTest::newRow("Poll and Purge Data") << int(RS232) << "mnuTerminalDataPoll";
+        QTest::newRow("Send Command") << int(RS232) << "mnuCmdSendCmd";
+        QTest::newRow("network Reader Setup") << int(TcpIp) << "mnuTCPIPReaderSettings";
+    }
+
+    void closeButtonLeavesNoSubWindow()
+    {
+        QFETCH(int, interface);
+        QFETCH(QString, item);
+        std::unique_ptr<MainFixture> f(settingsFixture(1, 2, interface));
+        frmMDI& w = *f->window;
+        w.show();
+        for (int round = 0; round < 2; ++round) {
+            w.item(item)->trigger();
+            QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
+            QWidget* window = w.mdiArea()->subWindowList().first()->widget();
+            auto* close = window->findChild<QPushButton*>(QStringLiteral("cmdClose"));
+            QVERIFY(close);
+            if (round == 0) {
+                QTest::mouseClick(close, Qt::LeftButton);
+                QVERIFY(w.mdiArea()->subWindowList().isEmpty());
+            } else {
+                // A window that closes only itself still takes its frame along.
+                QVERIFY(window->close());
+                QTRY_VERIFY(w.mdiArea()->subWindowList().isEmpty());
+            }
+        }
+        QVERIFY(f->home.op.transcript.isEmpty());
+    }
+
+    // A short message under a long title: the box is wide enough for the
+    // whole title.
+    void messageBoxesShowWholeTitles()
+    {
+        GuiOperator op;
+        int width = 0;
+        int wanted = 0;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            width = box->width();
+            wanted = GuiOperator::titleWidth(*box);
+            box->button(QMessageBox::Cancel)->click();
+        });
+        const Message message{QStringLiteral("Click Cancel to close port, OK to ignore."),
+                              QStringLiteral("Parity Error"), Icon::None, Button::Ok | Button::Cancel};
+        QCOMPARE(op.show(message), Button::Cancel);
+        QVERIFY(wanted > 0);
+        QVERIFY2(width >= wanted, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(wanted)));
     }
 
     void childWindowComesForward()

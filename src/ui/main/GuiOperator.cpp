@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -43,6 +44,25 @@ constexpr ButtonPair buttonPairs[] = {
 
 } // namespace
 
+int GuiOperator::titleWidth(const QWidget& dialog)
+{
+    // Window managers draw titles in a bold font, beside the window icon and
+    // the close box.
+    QFont font = dialog.font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(dialog.windowTitle()) + 6 * metrics.height();
+}
+
+void GuiOperator::fitTitle(QMessageBox& box)
+{
+    // The box sizes itself from its layout: a spacer as wide as the title
+    // keeps a short message from cutting its title off.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleWidth(box), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 GuiOperator::GuiOperator(QString applicationTitle) : m_applicationTitle(std::move(applicationTitle)) {}
 
 GuiOperator::~GuiOperator()
@@ -80,6 +100,7 @@ Button GuiOperator::show(const Message& message)
         buttons = first = QMessageBox::Ok;
     box.setStandardButtons(buttons);
     box.setDefaultButton(first);
+    fitTitle(box);
     // A box must be answered even while the hourglass shows.
     const bool busy = m_busy;
     if (busy)
@@ -106,6 +127,7 @@ std::optional<QString> GuiOperator::askText(const TextRequest& request)
     dialog.setWindowTitle(titleOf(request.title));
     dialog.setLabelText(request.prompt);
     dialog.setTextValue(request.initial);
+    dialog.setMinimumWidth(titleWidth(dialog));
     if (request.left >= 0) {
         dialog.adjustSize();
         const QScreen* screen = parentWindow() ? parentWindow()->screen() : QGuiApplication::primaryScreen();

@@ -2,6 +2,7 @@
 
 #include "core/Operator.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -32,6 +33,11 @@ class GuiOperator final : public Operator
     std::function<void()> selectReaderWindow;
     std::function<bool()> logonWindow;
     std::function<void()> selectNetReaderWindow;
+
+    // How wide a dialog must be for its whole title to show; message boxes
+    // are made at least that wide.
+    static int titleWidth(const QWidget& dialog);
+    static void fitTitle(QMessageBox& box);
 
   private:
     QWidget* parentWindow() const;

@@ -1,6 +1,7 @@
 #include "ui/main/frmCommProp.h"
 
 #include "core/AppContext.h"
+#include "core/CloseWindow.h"
 #include "core/Settings.h"
 
 #include <QComboBox>
@@ -64,7 +65,7 @@ frmCommProp::frmCommProp(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     cmdClose = new QPushButton(QIcon(QStringLiteral(":/icons/close.png")), QStringLiteral("Close"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     connect(cmdSave, &QPushButton::clicked, this, &frmCommProp::save);
-    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdClose, &QPushButton::clicked, this, [this] { CloseWindow(this); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

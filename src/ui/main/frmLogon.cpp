@@ -1,8 +1,8 @@
 #include "ui/main/frmLogon.h"
 
 #include "core/AppContext.h"
+#include "core/CenterForm.h"
 #include "core/CompanionDatabase.h"
-#include "ui/main/CenterForm.h"
 
 #include <QEvent>
 #include <QGridLayout>

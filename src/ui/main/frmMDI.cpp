@@ -8,6 +8,7 @@
 #include "config/frmSelReader.h"
 #include "config/frmSelTCPReader.h"
 #include "core/AppContext.h"
+#include "core/CenterForm.h"
 #include "core/CompanionDatabase.h"
 #include "core/Settings.h"
 #include "editor/frmEditor.h"
@@ -21,7 +22,6 @@
 #include "polling/frmPoll.h"
 #include "protocol/Maintenance.h"
 #include "protocol/frmSendCmd.h"
-#include "ui/main/CenterForm.h"
 #include "ui/main/frmAbout.h"
 #include "ui/main/frmCommProp.h"
 #include "ui/main/frmHelp.h"
@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolBar>
@@ -398,14 +399,6 @@ void frmMDI::registerCommands()
          [this] {
              const bool open = findChild<frmPoll*>() != nullptr;
              auto* window = openChild<frmPoll>();
-             // The poll window opens at the top left of the frame, with a
-             // fixed border and no minimise or maximise box.
-             if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()); sub && !open) {
-                 sub->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-                 sub->move(0, 0);
-                 sub->show();
-             }
              if (!open)
                  connect(window, &frmPoll::editFileRequested, this,
                          [this](const QString& path) { openEditor(path); });
@@ -429,16 +422,7 @@ void frmMDI::registerCommands()
         {n("mnuCmdGetStatus"), [this] { runReaderCommand(GetNetworkStatus); }},
         {n("mnuCmdGetReaderVer"), [this] { runReaderCommand(GetReaderVersion); }},
         {n("mnuCmdResetReader"), [this] { runReaderCommand(ResetReader); }},
-        {n("mnuCmdSendCmd"),
-         [this] {
-             const bool open = findChild<frmSendCmd*>() != nullptr;
-             auto* window = openChild<frmSendCmd>();
-             if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()); sub && !open) {
-                 sub->setWindowFlags(frmSendCmd::subWindowFlags());
-                 sub->move(frmSendCmd::initialPosition());
-                 sub->show();
-             }
-         }},
+        {n("mnuCmdSendCmd"), [this] { openChild<frmSendCmd>(); }},
 
         {n("mnuCmdDCPassword"), {}}, // frmDCSetPassword
         {n("mnuDCGetTotalRec"), [this] { runReaderCommand(ShowTraxTotals); }},
@@ -762,24 +746,43 @@ void frmMDI::openWLXLogin()
 QMdiSubWindow* frmMDI::addChild(QWidget* window)
 {
     window->setAttribute(Qt::WA_DeleteOnClose);
-    // Settings windows have a fixed border without minimise and maximise boxes.
+    // A window says how it sits in the workspace through properties:
+    // "mdiFixed" a fixed border without maximise box (and without minimise
+    // box unless "mdiMinimize"), "mdiPos" a fixed place instead of the
+    // centre, "mdiTop" its top edge after centring.
     const bool fixed = window->property("mdiFixed").toBool();
-    const Qt::WindowFlags flags = fixed ? Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                                        : Qt::WindowFlags();
-    const QSize wanted = window->size();
+    Qt::WindowFlags flags;
+    if (fixed) {
+        flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                Qt::WindowCloseButtonHint;
+        if (window->property("mdiMinimize").toBool())
+            flags |= Qt::WindowMinimizeButtonHint;
+    }
+    // A window that chose its size keeps it; the others get the size their
+    // content asks for (a widget never shown reports a default size).
+    const std::optional<QSize> wanted =
+        window->testAttribute(Qt::WA_Resized) ? std::optional(window->size()) : std::nullopt;
     QMdiSubWindow* sub = m_mdi->addSubWindow(window, flags);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Windows close through their frame (CloseWindow); one that closes only
+    // itself still takes its frame with it rather than leave it empty.
+    connect(window, &QObject::destroyed, this, [sub = QPointer<QMdiSubWindow>(sub)] {
+        if (sub)
+            sub->deleteLater();
+    });
     sub->setWindowIcon(window->windowIcon().isNull() ? windowIcon() : window->windowIcon());
     sub->adjustSize();
+    if (wanted)
+        sub->resize(sub->size().expandedTo(*wanted + (sub->size() - window->size())));
     if (fixed)
         sub->setFixedSize(sub->size());
-    else
-        sub->resize(sub->size().expandedTo(wanted));
-    CenterForm(window);
-    // Some windows keep their top edge at a fixed offset.
-    if (const QVariant top = window->property("mdiTop"); top.isValid())
-        sub->move(sub->x(), top.toInt());
+    if (const QVariant pos = window->property("mdiPos"); pos.isValid()) {
+        sub->move(pos.toPoint());
+    } else {
+        CenterForm(window);
+        if (const QVariant top = window->property("mdiTop"); top.isValid())
+            sub->move(sub->x(), top.toInt());
+    }
     sub->show();
     m_mdi->setActiveSubWindow(sub);
     return sub;

@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QStackedWidget;

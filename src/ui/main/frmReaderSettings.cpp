@@ -1,6 +1,7 @@
 #include "ui/main/frmReaderSettings.h"
 
 #include "core/AppContext.h"
+#include "core/CloseWindow.h"
 #include "core/Settings.h"
 #include "link/LineLock.h"
 #include "protocol/Commands.h"
@@ -83,7 +84,7 @@ frmReaderSettings::frmReaderSettings(AppContext& ctx, QWidget* parent) : QWidget
     for (int i = 0; i < int(optInterface.size()); ++i)
         connect(optInterface[i], &QRadioButton::clicked, this, [this, i] { m_interface = i; });
     connect(cmdSave, &QPushButton::clicked, this, &frmReaderSettings::save);
-    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdClose, &QPushButton::clicked, this, [this] { CloseWindow(this); });
 }
 
 frmReaderSettings::~frmReaderSettings() = default;

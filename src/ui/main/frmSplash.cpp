@@ -1,7 +1,7 @@
 #include "ui/main/frmSplash.h"
 
 #include "core/AppContext.h"
-#include "ui/main/CenterForm.h"
+#include "core/CenterForm.h"
 #include "ui/main/frmAbout.h"
 
 #include <QGuiApplication>

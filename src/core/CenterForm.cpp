@@ -1,4 +1,4 @@
-#include "ui/main/CenterForm.h"
+#include "core/CenterForm.h"
 
 #include <QGuiApplication>
 #include <QMdiArea>

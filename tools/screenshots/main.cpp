@@ -1,0 +1,369 @@
+// tikora-screenshots: opens the program's windows one after the other on a
+// prepared program folder and saves a picture of each, message boxes
+// included, so anyone can look at every window without a reader.
+//
+// The windows are rows of the table in shotList(): a window that joins the
+// program later is one more row (its menu item, or how to open it).
+#include "core/AppContext.h"
+#include "core/Clock.h"
+#include "core/CloseWindow.h"
+#include "core/Startup.h"
+#include "link/NetLink.h"
+#include "link/frmWLXLogin.h"
+#include "polling/frmCancelSend.h"
+#include "ui/main/GuiOperator.h"
+#include "ui/main/frmAbout.h"
+#include "ui/main/frmLogon.h"
+#include "ui/main/frmMDI.h"
+#include "ui/main/frmSplash.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+using namespace tikora;
+
+namespace {
+
+class Shooter;
+
+// One picture: its file name and how to bring the window up. `open` returns
+// the window to take (null: nothing to take).
+struct Shot
+{
+    QString name;
+    std::function<QWidget*(Shooter&)> open;
+};
+
+class Shooter final : public QObject
+{
+  public:
+    Shooter(frmMDI& window, AppContext& ctx, QString folder, QString prefix)
+        : m_window(window), m_ctx(ctx), m_folder(std::move(folder)), m_prefix(std::move(prefix))
+    {
+        // Every modal box that comes up is taken and answered with its default
+        // button, whoever opened it.
+        m_boxWatch.setInterval(40);
+        connect(&m_boxWatch, &QTimer::timeout, this, &Shooter::takeModal);
+        m_boxWatch.start();
+    }
+
+    frmMDI& window() { return m_window; }
+    AppContext& ctx() { return m_ctx; }
+    int failures() const { return m_failures; }
+
+    // Lets the window settle: layouts, pending paints and queued calls.
+    static void settle(int ms = 150)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    void save(QWidget* widget, const QString& name)
+    {
+        if (!widget) {
+            std::fprintf(stderr, "no window for %s\n", qPrintable(name));
+            ++m_failures;
+            return;
+        }
+        settle();
+        const QString file =
+            QDir(m_folder).filePath(m_prefix + QLatin1Char('-') + name + QStringLiteral(".png"));
+        if (!widget->grab().save(file)) {
+            std::fprintf(stderr, "could not save %s\n", qPrintable(file));
+            ++m_failures;
+            return;
+        }
+        std::printf("%s\n", qPrintable(file));
+    }
+
+    // The window a menu item opens: the active workspace window, else a
+    // top-level window that was not there before.
+    QWidget* viaMenu(const QString& item)
+    {
+        if (!m_window.hasCommand(item)) {
+            std::printf("(skipped: %s is not part of the program yet)\n", qPrintable(item));
+            return nullptr;
+        }
+        const QList<QWidget*> before = visibleWindows();
+        const QList<QMdiSubWindow*> subsBefore = m_window.mdiArea()->subWindowList();
+        m_window.runCommand(item);
+        settle();
+        for (QMdiSubWindow* sub : m_window.mdiArea()->subWindowList()) {
+            if (!subsBefore.contains(sub))
+                return sub;
+        }
+        for (QWidget* w : visibleWindows()) {
+            if (!before.contains(w))
+                return w;
+        }
+        return m_window.mdiArea()->activeSubWindow();
+    }
+
+    // Closes what a shot opened: the workspace window through its frame.
+    static void dismiss(QWidget* widget)
+    {
+        if (!widget)
+            return;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(widget))
+            sub->close();
+        else
+            CloseWindow(widget);
+        settle(50);
+    }
+
+    void run(const QList<Shot>& shots)
+    {
+        for (const Shot& shot : shots) {
+            m_current = shot.name;
+            m_boxNumber = 0;
+            QPointer<QWidget> widget = shot.open(*this);
+            if (widget) {
+                save(widget, shot.name);
+                dismiss(widget);
+            }
+        }
+        m_current = QStringLiteral("end");
+    }
+
+  private:
+    QList<QWidget*> visibleWindows() const
+    {
+        QList<QWidget*> list;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible())
+                list << w;
+        }
+        return list;
+    }
+
+    void takeModal()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog == m_taking)
+            return;
+        m_taking = dialog;
+        QPointer<QDialog> guard(dialog);
+        settle(100);
+        if (!guard)
+            return;
+        save(dialog, QStringLiteral("%1-box%2").arg(m_current).arg(++m_boxNumber));
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            if (QAbstractButton* button = box->defaultButton() ? box->defaultButton() : box->escapeButton())
+                button->click();
+            else
+                box->reject();
+        } else if (guard) {
+            dialog->reject();
+        }
+        m_taking = nullptr;
+    }
+
+    frmMDI& m_window;
+    AppContext& m_ctx;
+    QString m_folder;
+    QString m_prefix;
+    QString m_current = QStringLiteral("start");
+    int m_boxNumber = 0;
+    int m_failures = 0;
+    QTimer m_boxWatch;
+    QPointer<QDialog> m_taking;
+};
+
+QWidget* menuWindow(Shooter& s, const char* item)
+{
+    return s.viaMenu(QString::fromLatin1(item));
+}
+
+// Opens a window by its menu item, then shows the tab `tab`.
+std::function<QWidget*(Shooter&)> menuTab(const char* item, int tab)
+{
+    return [item, tab](Shooter& s) -> QWidget* {
+        QWidget* window = s.viaMenu(QString::fromLatin1(item));
+        if (auto* tabs = window ? window->findChild<QTabWidget*>(QStringLiteral("SSTab1")) : nullptr)
+            tabs->setCurrentIndex(tab);
+        return window;
+    };
+}
+
+std::function<QWidget*(Shooter&)> menu(const char* item)
+{
+    return [item](Shooter& s) { return menuWindow(s, item); };
+}
+
+// A window the program opens by itself (a dialog of its own, a progress window).
+template <class W> std::function<QWidget*(Shooter&)> own()
+{
+    return [](Shooter& s) -> QWidget* {
+        auto* window = new W(s.ctx(), &s.window());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        return window;
+    };
+}
+
+// A message box as the program shows them.
+std::function<QWidget*(Shooter&)> box(Message message)
+{
+    return [message](Shooter& s) -> QWidget* {
+        s.ctx().op.show(message);
+        return nullptr;
+    };
+}
+
+// The windows on every interface, in menu order.
+QList<Shot> commonShots()
+{
+    return {
+        {QStringLiteral("frmMDI"),
+         [](Shooter& s) -> QWidget* {
+             s.save(&s.window(), QStringLiteral("frmMDI"));
+             return nullptr;
+         }},
+        {QStringLiteral("frmSplash"),
+         [](Shooter& s) -> QWidget* {
+             // Its own window, without the timer that would show the main window.
+             auto* splash = new frmSplash(s.ctx(), nullptr);
+             splash->setAttribute(Qt::WA_DeleteOnClose);
+             splash->show();
+             return splash;
+         }},
+        {QStringLiteral("frmReaderSettings"), menu("mnuSetupReaderSettings")},
+        {QStringLiteral("frmAppSettings"), menu("mnuSetupAppSettings")},
+        {QStringLiteral("frmPoll"), menu("mnuTerminalDataPoll")},
+        {QStringLiteral("frmEditor"), menu("mnuTerminalDataTikoraNotepad")},
+        {QStringLiteral("frmSendCmd"), menu("mnuCmdSendCmd")},
+        {QStringLiteral("frmSetTime"), menu("mnuCmdSetTime")},
+        {QStringLiteral("frmJProp"), menu("mnuCmdStpLeds")},
+        {QStringLiteral("frmBarcodesProp"), menu("mnuCmdStpBarcode0")},
+        {QStringLiteral("frmMagstripeProp"), menu("mnuCmdStpMagstripe0")},
+        {QStringLiteral("frmDCSetPassword"), menu("mnuCmdDCPassword")},
+        {QStringLiteral("frmSTAProgram"), menu("mnUSTAProgramReader")},
+        {QStringLiteral("frmAccessCtrl"), menu("mnuReaderDataAccessCtrl")},
+        {QStringLiteral("frmHelp-contents"), menu("mnuHelpContents")},
+        {QStringLiteral("frmHelp-search"), menu("mnuHelpSearch")},
+        {QStringLiteral("frmAbout"), own<frmAbout>()},
+        {QStringLiteral("frmLogon"), own<frmLogon>()},
+        {QStringLiteral("frmCancelSend"), own<frmCancelSend>()},
+        {QStringLiteral("frmWLXLogin"), own<frmWLXLogin>()},
+        {QStringLiteral("message"), box({QString(), QStringLiteral("Reader did not respond!")})},
+        {QStringLiteral("warning"), box({QString(), QStringLiteral("No reader selected!"), Icon::Warning})},
+        {QStringLiteral("question"),
+         box({QString(),
+              QStringLiteral(
+                  "WARNING: This command will erase all the data in the reader. Do you want to continue?"),
+              Icon::Question, Button::Yes | Button::No})},
+        {QStringLiteral("error"),
+         [](Shooter& s) -> QWidget* {
+             s.ctx().op.showError(
+                 QString(), QStringLiteral("Cannot start the application. Database is not found!"), 3024);
+             return nullptr;
+         }},
+    };
+}
+
+// The serial windows (RS232, RS485).
+QList<Shot> serialShots()
+{
+    return {
+        {QStringLiteral("frmReaderSetup-reader"), menuTab("mnuCommReaderSettings", 0)},
+        {QStringLiteral("frmReaderSetup-application"), menuTab("mnuCommReaderSettings", 1)},
+        {QStringLiteral("frmSelReader"), menu("mnuCommSelReader")},
+        {QStringLiteral("frmCommProp"), menu("mnuCommProp")},
+        {QStringLiteral("frmCommTest"), menu("mnuCommTest")},
+    };
+}
+
+// The network windows: the directory, the selection, then a connection to the
+// reader and its boxes, the main window connected, and Disconnect.
+QList<Shot> networkShots()
+{
+    return {
+        {QStringLiteral("frmInternetReader"), menu("mnuTCPIPReaderSettings")},
+        {QStringLiteral("frmCommProp"), menu("mnuTCPPollDelay")},
+        {QStringLiteral("frmSelTCPReader"), menu("mnuTCPIPConnect")},
+        {QStringLiteral("connect"),
+         [](Shooter& s) -> QWidget* {
+             s.window().runCommand(QStringLiteral("mnuTCPIPConnect"));
+             Shooter::settle();
+             auto* select = s.window().findChild<QDialog*>(QStringLiteral("frmSelTCPReader"));
+             if (auto* connect =
+                     select ? select->findChild<QPushButton*>(QStringLiteral("cmdConnect")) : nullptr)
+                 connect->click();
+             QElapsedTimer timer;
+             timer.start();
+             while (!s.ctx().NetConnected && timer.elapsed() < 20000)
+                 Shooter::settle(50);
+             Shooter::settle(500);
+             s.save(&s.window(), QStringLiteral("frmMDI-connected"));
+             return nullptr;
+         }},
+        {QStringLiteral("frmTCPSetPassword"), menu("mnuTCPIPSetLogin")},
+        {QStringLiteral("frmWLXSetInactivityTimeout"), menu("mnuTCPIPSetTimeout")},
+        {QStringLiteral("frmTcpIPSettings"), menu("mnuTCPIPSetIPAddr")},
+        {QStringLiteral("disconnect"),
+         [](Shooter& s) -> QWidget* {
+             s.window().runCommand(QStringLiteral("mnuTCPIPDisconnect"));
+             Shooter::settle();
+             s.save(&s.window(), QStringLiteral("frmMDI-disconnected"));
+             return nullptr;
+         }},
+    };
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Varkel"));
+    QApplication::setApplicationName(QStringLiteral("Tikora"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Saves a picture of every Tikora window."));
+    parser.addHelpOption();
+    const QCommandLineOption home(QStringLiteral("home"), QStringLiteral("The program folder."),
+                                  QStringLiteral("folder"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Where the pictures go."),
+                                 QStringLiteral("folder"));
+    const QCommandLineOption prefix(QStringLiteral("prefix"), QStringLiteral("Start of every file name."),
+                                    QStringLiteral("text"), QStringLiteral("tikora"));
+    parser.addOptions({home, out, prefix});
+    parser.process(app);
+    if (!parser.isSet(home) || !parser.isSet(out)) {
+        std::fprintf(stderr, "tikora-screenshots: --home and --out are required\n");
+        return 2;
+    }
+    QDir().mkpath(parser.value(out));
+
+    GuiOperator op;
+    SystemClock clock;
+    AppContext ctx(op, clock);
+    if (!StartApplication(ctx, parser.value(home), QApplication::applicationDirPath()))
+        return 1;
+    frmMDI window(ctx);
+    op.setParentWindow(&window);
+    op.selectReaderWindow = [&window] { window.selectReaderModal(); };
+    op.selectNetReaderWindow = [&window] { window.selectNetReaderModal(); };
+    window.resize(1280, 900);
+    window.show();
+    Shooter::settle(300);
+
+    Shooter shooter(window, ctx, parser.value(out), parser.value(prefix));
+    QList<Shot> shots = commonShots();
+    shots += ctx.CommSettings.Interface == TcpIp ? networkShots() : serialShots();
+    shooter.run(shots);
+    return shooter.failures() == 0 ? 0 : 1;
+}
