@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -89,6 +90,8 @@ class TestConfigWindows final : public QObject
     void headerSortsByFieldOnly();
     void passwordNeverShownInClear();
     void focusLossSavesRow();
+    void networkGridFitsAndWaitsForTyping();
+    void selectionWindowsCentredWithPictureButtons();
     void applicationTabSave();
     void selectReaderStoresOrNot();
     void selectReaderModal();
@@ -246,6 +249,88 @@ void TestConfigWindows::passwordNeverShownInClear()
     delegate->setModelData(line, grid->model(), cell);
     QVERIFY(grid->save());
     QCOMPARE(column(*home.ctx, "SELECT \"password\" FROM \"Internet Reader\""), QStringList{"n3w"});
+}
+
+// The grid shows every address whole, keeps the password column as narrow
+// as its mask, and edits a cell only when the operator types or asks.
+void TestConfigWindows::networkGridFitsAndWaitsForTyping()
+{
+    TestHome home;
+    QVERIFY(home.start());
+    addNetReader(*home.ctx, "Gate", "127.0.0.1:42424", "tulipbay");
+    addNetReader(*home.ctx, "Warehouse north", "192.168.100.200:23", "x");
+    frmInternetReader window(*home.ctx);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ReaderGrid* grid = window.TDBGrid1;
+    const QSqlRecord fields = grid->tableModel()->record();
+    const int ip = fields.indexOf("IP Address");
+    const int pw = fields.indexOf("password");
+    const QFontMetrics metrics(grid->font());
+    for (int row = 0; row < 2; ++row) {
+        const QString text = grid->model()->index(row, ip).data().toString();
+        QVERIFY2(grid->columnWidth(ip) > metrics.horizontalAdvance(text), qPrintable(text));
+    }
+    QVERIFY(grid->columnWidth(pw) < 2 * metrics.horizontalAdvance(ReaderTableModel::Mask));
+    QVERIFY(grid->columnWidth(pw) < grid->columnWidth(ip));
+    // Every column in view without scrolling.
+    QVERIFY(grid->horizontalHeader()->length() <= grid->viewport()->width());
+
+    const auto editing = [grid] {
+        QWidget* focus = QApplication::focusWidget();
+        return qobject_cast<QLineEdit*>(focus) && grid->isAncestorOf(focus);
+    };
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QVERIFY(!editing());
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(grid->currentIndex().column(), 1);
+    QVERIFY(!editing());
+    QTest::keyClicks(grid, "1");
+    QVERIFY(editing());
+}
+
+// The selection and detection windows centre themselves on the screen; their
+// square buttons show a picture, with the caption as tip and accessible name.
+void TestConfigWindows::selectionWindowsCentredWithPictureButtons()
+{
+    TestHome home;
+    home.put(setting::Communication, "Interface", "1");
+    QVERIFY(home.start());
+    addReader(*home.ctx, "Front", 5);
+    const auto check = [](QDialog& window, const QList<QPair<const char*, const char*>>& buttons) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect screen = window.screen()->geometry();
+        const QSize size = window.frameGeometry().size();
+        QCOMPARE(window.pos(), QPoint(screen.left() + (screen.width() - size.width()) / 2,
+                                      screen.top() + (screen.height() - size.height()) / 2));
+        for (const auto& [name, caption] : buttons) {
+            auto* button = window.findChild<QPushButton*>(QLatin1String(name));
+            QVERIFY2(button, name);
+            QVERIFY2(button->text().isEmpty(), name);
+            QVERIFY2(!button->icon().isNull(), name);
+            QCOMPARE(button->toolTip(), QLatin1String(caption));
+            QCOMPARE(button->accessibleName(), QLatin1String(caption));
+            QCOMPARE(button->width(), button->height());
+        }
+    };
+    frmSelReader select(*home.ctx);
+    check(select, {{"cmdClear", "Clear"},
+                   {"cmdSelReader1", "Default"},
+                   {"cmdSelReader0", "Select"},
+                   {"cmdCancel", "Cancel"}});
+    frmSelTCPReader net(*home.ctx);
+    check(net, {{"cmdClear", "Clear"}, {"cmdSave", "Save"}, {"cmdCancel", "Cancel"}});
+    QCOMPARE(net.cmdConnect->text(), QStringLiteral("&Connect"));
+    frmCommTest test(*home.ctx);
+    check(test, {{"cmdTest", "Test"}, {"cmdCancel", "Cancel"}, {"cmdClose", "Close"}});
+    // The access key still presses a button without caption.
+    QSignalSpy cleared(select.cmdClear, &QPushButton::clicked);
+    select.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&select));
+    QTest::keyClick(&select, Qt::Key_L, Qt::AltModifier);
+    QTRY_COMPARE(cleared.count(), 1);
 }
 
 void TestConfigWindows::focusLossSavesRow()
