@@ -245,9 +245,10 @@ void NetLink::Disconnect()
 {
     m_ctx.op.inform(QStringLiteral("Disconnected from server\r\n"));
     m_ctx.op.setBusy(false);
+    // Down before anyone is told, so that the status bar they refresh says so.
+    m_ctx.NetConnected = false;
     emit connectedChanged(false);
     closeSocket();
-    m_ctx.NetConnected = false;
 }
 
 void NetLink::onPeerClosed()

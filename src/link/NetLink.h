@@ -68,7 +68,8 @@ class NetLink final : public QObject
     // "&Connect" enabled = !up, "&Disconnect" enabled = up, port image
     // imgConnected / imgNotConnected in front. Refresh the status bar too.
     void connectedChanged(bool up);
-    // Panel 5 of the status bar: "Connecting to: <address>", later "Status: ".
+    // Panel 5 of the status bar: "Connecting to: <address>" while connecting,
+    // "Status: " when that is over (the whole status bar is due a refresh).
     void statusTextChanged(const QString& text);
     // The stored login was refused: open frmWLXLogin (not modal).
     void loginWindowRequested();

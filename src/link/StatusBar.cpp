@@ -27,7 +27,10 @@ StatusBarTexts ComputeStatusBar(const AppContext& ctx, bool portOpen, int portNu
         t.id += ctx.CurrentNetReader.Name;
         t.port += QString::number(endpoint ? endpoint->port : NetLink::DefaultPort);
         t.address += ctx.CurrentNetReader.IPAddress;
-        t.status += ctx.NetConnected ? QStringLiteral("Connected") : QStringLiteral("Not Connected");
+        // NetConnected outlives a socket error (the next command then fails
+        // in the send); the panel tells the state of the connection itself.
+        const bool connected = ctx.NetConnected && (!ctx.net || ctx.net->isOpen());
+        t.status += connected ? QStringLiteral("Connected") : QStringLiteral("Not Connected");
     }
     return t;
 }

@@ -10,6 +10,8 @@
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
 #include "link/LineLock.h"
+#include "link/NetLink.h"
+#include "link/SerialLink.h"
 #include "polling/frmPoll.h"
 #include "protocol/frmSendCmd.h"
 #include "readersim/SimulatorThread.h"
@@ -488,6 +490,107 @@ class TestMainWindow : public QObject
         QCOMPARE(op.show(message), Button::Cancel);
         QVERIFY(wanted > 0);
         QVERIFY2(width >= wanted, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(wanted)));
+    }
+
+    // The status bar after every way a network reader link goes down: it
+    // says "Connected" while connected and "Not Connected" afterwards, with
+    // the port image and the Connect item to match.
+    void statusBarAfterEveryNetworkDisconnect_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("TCP/IP > Disconnect") << "menu";
+        QTest::newRow("port image") << "image";
+        QTest::newRow("reader closes") << "reader";
+        QTest::newRow("socket error") << "error";
+    }
+
+    void statusBarAfterEveryNetworkDisconnect()
+    {
+        QFETCH(QString, way);
+        readersim::SimulatorThread sim;
+        sim.start();
+        readersim::NetworkConfig gate;
+        gate.name = QStringLiteral("gate");
+        gate.reader.name = gate.name;
+        gate.reader.type = readersim::ReaderType::Wlx100;
+        gate.reader.clockRunning = false;
+        const quint16 port = sim.simulator()->addNetworkReader(gate);
+        QVERIFY(port != 0);
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+        std::unique_ptr<MainFixture> f(settingsFixture(1, 2, TcpIp));
+        AppContext& ctx = f->ctx();
+        ctx.CurrentNetReader = {QStringLiteral("Gate"), address, QStringLiteral("wlx"),
+                                QStringLiteral("tulipbay")};
+        frmMDI& w = *f->window;
+        w.show();
+        auto* images = w.findChild<QStackedWidget*>("portImages");
+        QLabel* status = w.statusPanel("Status");
+
+        if (way == QLatin1String("error")) {
+            // A reader that is gone while the program still counts it as
+            // connected: the flag stays for the next command, the panel
+            // tells the truth.
+            sim.stop();
+            w.netLink()->Connect();
+            ctx.NetConnected = true;
+            QTRY_VERIFY(!f->home.op.transcript.isEmpty());
+            QCOMPARE(f->home.op.last().icon, Icon::Critical);
+            QVERIFY(ctx.NetConnected);
+        } else {
+            w.netLink()->Connect();
+            QTRY_COMPARE(f->home.op.transcript.size(), 2); // connected, access granted
+            QTRY_COMPARE(status->text(), QStringLiteral("Status: Connected"));
+            QCOMPARE(images->currentWidget()->objectName(), QStringLiteral("imgConnected"));
+            QVERIFY(w.item("mnuTCPIPDisconnect")->isEnabled());
+            if (way == QLatin1String("menu"))
+                w.item("mnuTCPIPDisconnect")->trigger();
+            else if (way == QLatin1String("image"))
+                QTest::mouseClick(w.findChild<QLabel*>("imgConnected"), Qt::LeftButton);
+            else
+                sim.simulator()->dropConnections(QStringLiteral("gate"));
+            QTRY_COMPARE(f->home.op.transcript.size(), 3);
+            QCOMPARE(f->home.op.last().text, QStringLiteral("Disconnected from server\r\n"));
+            QVERIFY(!ctx.NetConnected);
+        }
+        QTRY_COMPARE(status->text(), QStringLiteral("Status: Not Connected"));
+        QCOMPARE(images->currentWidget()->objectName(), QStringLiteral("imgNotConnected"));
+        QVERIFY(w.item("mnuTCPIPConnect")->isEnabled());
+        QVERIFY(!w.item("mnuTCPIPDisconnect")->isEnabled());
+    }
+
+    // The serial port's ways of closing: the port image, Cancel on a line
+    // error, and the device going away.
+    void statusBarAfterEverySerialClose_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("port image") << "image";
+        QTest::newRow("line error, Cancel") << "lineError";
+        QTest::newRow("device gone") << "gone";
+    }
+
+    void statusBarAfterEverySerialClose()
+    {
+        QFETCH(QString, way);
+        MainFixture f;
+        readersim::SimulatorThread sim;
+        sim.start();
+        QVERIFY(!addFrontReader(f, sim).isEmpty());
+        frmMDI& w = *f.window;
+        w.show();
+        QLabel* port = w.statusPanel("Port");
+        QTest::mouseClick(w.findChild<QLabel*>("imgNotConnected"), Qt::LeftButton);
+        QCOMPARE(port->text(), QStringLiteral("Port: 2 - OPEN "));
+        if (way == QLatin1String("image")) {
+            QTest::mouseClick(w.findChild<QLabel*>("imgConnected"), Qt::LeftButton);
+        } else if (way == QLatin1String("lineError")) {
+            f.home.op.answer(Button::Cancel);
+            w.serialLink()->handleLineEvent(SerialLink::EvRxParity);
+        } else {
+            sim.simulator()->closeLine(QStringLiteral("line"));
+        }
+        QTRY_COMPARE(port->text(), QStringLiteral("Port: 2 - CLOSED "));
+        QCOMPARE(w.findChild<QStackedWidget*>("portImages")->currentWidget()->objectName(),
+                 QStringLiteral("imgNotConnected"));
     }
 
     void childWindowComesForward()

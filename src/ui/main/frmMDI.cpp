@@ -136,7 +136,13 @@ frmMDI::frmMDI(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ct
     connect(m_serial, &SerialLink::portStateChanged, this, &frmMDI::UpdateStatusBar);
     connect(m_serial, &SerialLink::lineStatusChanged, this, &frmMDI::setStatusText);
     connect(m_net, &NetLink::connectedChanged, this, &frmMDI::netConnectedChanged);
-    connect(m_net, &NetLink::statusTextChanged, this, &frmMDI::setStatusText);
+    connect(m_net, &NetLink::statusTextChanged, this, [this](const QString& text) {
+        // The connecting text is over: the panel shows the link's state again.
+        if (text == QLatin1String("Status: "))
+            UpdateStatusBar();
+        else
+            setStatusText(text);
+    });
     connect(m_net, &NetLink::loginWindowRequested, this, &frmMDI::openWLXLogin);
     // One indicator for both links: a command started now would be refused.
     connect(m_serial, &SerialLink::busyChanged, this, &frmMDI::showLineBusy);
