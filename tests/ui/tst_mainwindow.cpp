@@ -162,7 +162,9 @@ class TestMainWindow : public QObject
         }
         QVERIFY(w.ruleEnabled("mnuCmdAddID"));
         QCOMPARE(w.ruleEnabled("Password"), password);
-        QCOMPARE(w.toolButton("Password")->toolTip(), passwordTip);
+        // A button whose window is not there yet adds a note to its tip.
+        QVERIFY2(w.toolButton("Password")->toolTip().startsWith(passwordTip),
+                 qPrintable(w.toolButton("Password")->toolTip()));
         QVERIFY(f->home.op.transcript.isEmpty());
     }
 
@@ -178,17 +180,17 @@ class TestMainWindow : public QObject
 
         MainFixture t({{"Application", "Mode", "1"}, {"Communication", "Interface", "2"}});
         QVERIFY(t.window->ruleEnabled("Password"));
-        QCOMPARE(t.window->toolButton("Password")->toolTip(), QStringLiteral("Set Password"));
+        QVERIFY(t.window->toolButton("Password")->toolTip().startsWith(QStringLiteral("Set Password")));
         t.ctx().AppSettings.ReaderMode = ModeSTA;
         t.window->ApplyMenuRules();
         QVERIFY(t.window->ruleEnabled("Password")); // TCP/IP: kept
-        QCOMPARE(t.window->toolButton("Password")->toolTip(), QStringLiteral("Set Login Data"));
+        QVERIFY(t.window->toolButton("Password")->toolTip().startsWith(QStringLiteral("Set Login Data")));
 
         // A button the serial rules disabled stays disabled on TCP/IP.
         f.ctx().CommSettings.Interface = TcpIp;
         w.ApplyMenuRules();
         QVERIFY(!w.ruleEnabled("Password"));
-        QCOMPARE(w.toolButton("Password")->toolTip(), QStringLiteral("Set Login Data"));
+        QVERIFY(w.toolButton("Password")->toolTip().startsWith(QStringLiteral("Set Login Data")));
     }
 
     // An item is enabled exactly when its rule allows it and its window or
@@ -246,7 +248,8 @@ class TestMainWindow : public QObject
         QCOMPARE(keys,
                  QStringList({"CommParm:Settings", "Select:Select", "Test:Test", "Poll:Poll", "Command:Send",
                               "Download:Download", "Password:Password", "Help:Help", "Exit:Exit"}));
-        QCOMPARE(w.toolButton("Download")->toolTip(), QStringLiteral("Download Access Control List"));
+        QVERIFY(
+            w.toolButton("Download")->toolTip().startsWith(QStringLiteral("Download Access Control List")));
         QCOMPARE(w.toolButton("Exit")->toolTip(), QStringLiteral("Exit Tikora"));
     }
 
@@ -312,10 +315,23 @@ class TestMainWindow : public QObject
         frmMDI& w = *f.window;
         QVERIFY(!w.item("mnuReaderDataAccessCtrl")->isEnabled());
         QVERIFY(!w.toolButton("Download")->isEnabled());
+        // Greyed for want of its window, and saying so in the menu too.
+        const QString notYet = QStringLiteral("not part of this version");
+        QVERIFY(w.item("mnuReaderDataAccessCtrl")->toolTip().contains(notYet));
+        QVERIFY(w.menu("mnUSTA")->toolTipsVisible());
+        QCOMPARE(
+            w.toolButton("Download")->toolTip(),
+            QStringLiteral("Download Access Control List (Not available yet: this window is not part of this "
+                           "version of Tikora.)"));
+        // Greyed by the rules only: no note.
+        QVERIFY(!w.item("mnuCommSelReader")->isEnabled());
+        QVERIFY(!w.item("mnuCommSelReader")->toolTip().contains(notYet));
         int runs = 0;
         w.setCommand(QStringLiteral("mnuReaderDataAccessCtrl"), [&runs] { ++runs; });
         QVERIFY(w.item("mnuReaderDataAccessCtrl")->isEnabled());
         QVERIFY(w.toolButton("Download")->isEnabled());
+        QVERIFY(!w.item("mnuReaderDataAccessCtrl")->toolTip().contains(notYet));
+        QCOMPARE(w.toolButton("Download")->toolTip(), QStringLiteral("Download Access Control List"));
         w.item("mnuReaderDataAccessCtrl")->trigger();
         w.toolbarClicked(QStringLiteral("Download"));
         QCOMPARE(runs, 2);

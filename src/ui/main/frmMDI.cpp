@@ -111,6 +111,11 @@ QString n(const char* text)
     return QString::fromLatin1(text);
 }
 
+// What a greyed item whose window is not part of the program yet says.
+const char* const NotYetTip = "Not available yet: this window is not part of this version of Tikora.";
+// The tip an action shows when its command is there (toolbar buttons).
+const char* const BaseTip = "baseToolTip";
+
 } // namespace
 
 frmMDI::frmMDI(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx)
@@ -172,6 +177,7 @@ void frmMDI::buildMenus()
     const auto addMenu = [this](QWidget* owner, const char* name, const char* caption) {
         auto* menu = new QMenu(n(caption), owner);
         menu->setObjectName(n(name));
+        menu->setToolTipsVisible(true); // a greyed item says why
         menu->menuAction()->setObjectName(n(name));
         if (auto* bar = qobject_cast<QMenuBar*>(owner))
             bar->addMenu(menu);
@@ -298,6 +304,7 @@ void frmMDI::buildToolBar()
             new QAction(QIcon(QStringLiteral(":/icons/%1.png").arg(n(row.icon))), n(row.caption), m_toolBar);
         button->setObjectName(n(row.key));
         button->setData(n(row.key));
+        button->setProperty(BaseTip, n(row.tip));
         button->setToolTip(n(row.tip));
         m_toolBar->addAction(button);
         m_toolButtons.insert(n(row.key), button);
@@ -566,14 +573,25 @@ void frmMDI::refreshEnabled(QAction* action)
     const QString name = action->objectName();
     if (action->isSeparator() || name.isEmpty())
         return;
+    // An item without its window yet is greyed and says so; the others keep
+    // their own tip (none for menu items).
+    const auto showTip = [action](bool available) {
+        const QString base = action->property(BaseTip).toString();
+        action->setToolTip(available        ? base
+                           : base.isEmpty() ? n(NotYetTip)
+                                            : base + QStringLiteral(" (") + n(NotYetTip) + QLatin1Char(')'));
+    };
     if (m_toolButtons.value(name) == action) {
-        action->setEnabled(ruleEnabled(name) && hasCommand(toolbarTarget(name)));
+        const bool available = hasCommand(toolbarTarget(name));
+        action->setEnabled(ruleEnabled(name) && available);
+        showTip(available);
         return;
     }
     // Menus of the menu bar are shown or hidden, never disabled.
     if (m_menus.contains(name) && qobject_cast<QMenuBar*>(m_menus.value(name)->parent()))
         return;
     action->setEnabled(ruleEnabled(name) && hasCommand(name));
+    showTip(hasCommand(name));
 }
 
 void frmMDI::refreshAllEnabled()
@@ -652,7 +670,7 @@ void frmMDI::ApplyMenuRules()
 
     if (!rulesEnd) {
         if (interface == TcpIp)
-            toolButton(n("Password"))->setToolTip(n("Set Login Data"));
+            toolButton(n("Password"))->setProperty(BaseTip, n("Set Login Data"));
         else
             setRule(n("Password"), false);
     }
