@@ -8,21 +8,57 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <cstdio>
+
+namespace {
+
+// --help and --version: printed, or shown in a box where a windowed program
+// has no console (Windows).
+int tell(int& argc, char* argv[], const QString& message)
+{
+#ifdef Q_OS_WIN
+    QApplication app(argc, argv);
+    QMessageBox::information(nullptr, QStringLiteral("Varkel Tikora"), message);
+#else
+    Q_UNUSED(argc)
+    Q_UNUSED(argv)
+    std::fputs(qPrintable(message), stdout);
+#endif
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Varkel"));
     QApplication::setApplicationName(QStringLiteral("Tikora"));
     QApplication::setApplicationVersion(QStringLiteral(TIKORA_VERSION));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tikora.png")));
 
+    // --help and --version need no display: the command line is read before
+    // the windowing system starts, and again after it when it holds options
+    // of Qt's own (which the application takes out).
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     QString error;
-    const auto line = tikora::parseCommandLine(QApplication::arguments(), &error);
+    auto line = tikora::parseCommandLine(arguments, &error);
+    if (line && !line->message.isEmpty())
+        return tell(argc, argv, line->message);
+
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tikora.png")));
+    if (!line)
+        line = tikora::parseCommandLine(QApplication::arguments(), &error);
     if (!line) {
-        std::fprintf(stderr, "tikora: %s\nUsage: tikora [--home FOLDER]\n", qPrintable(error));
+        std::fprintf(stderr, "tikora: %s\nUsage: tikora [--home FOLDER]; tikora --help tells more.\n",
+                     qPrintable(error));
         return 2;
+    }
+    if (!line->message.isEmpty()) {
+        std::fputs(qPrintable(line->message), stdout);
+        return 0;
     }
 
     tikora::GuiOperator op;

@@ -5,6 +5,8 @@
 #include "core/AppContext.h"
 #include "core/ControlChars.h"
 #include "link/LineLock.h"
+#include "link/PortMessages.h"
+#include "link/PortSettings.h"
 #include "link/SerialLink.h"
 #include "protocol/Commands.h"
 #include "protocol/MaintenanceTexts.h"
@@ -254,7 +256,10 @@ SetLineOutcome SetReaderLine(AppContext& ctx, const SetLineRequest& request)
     ReaderLine line(ctx);
     QString error;
     if (!line.open(request.port, request.currentBaud.trimmed() + QLatin1Char(',') + tail, &error)) {
-        ctx.op.inform(QStringLiteral("Unable to open the communication port."), Icon::Information);
+        const QString device = portDevice(ctx, request.port);
+        if (error.startsWith(device + QStringLiteral(": ")))
+            error.remove(0, device.size() + 2);
+        ctx.op.inform(UnableToOpenPortText(request.port, device, error), Icon::Information);
         return out;
     }
     out.opened = true;

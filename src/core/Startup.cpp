@@ -26,6 +26,15 @@ QString sharedDataFolder(const QString& executableFolder)
     return withSlash(QDir::cleanPath(executableFolder + QStringLiteral("/../share/tikora")));
 }
 
+QString DatabaseNotFoundText(const QString& folder)
+{
+    const QString native = QDir::toNativeSeparators(QDir::cleanPath(folder));
+    return QStringLiteral("Cannot start the application. Database is not found!\r\n"
+                          "There is no settings database %1 in %2.\r\n"
+                          "Create one with: tikora-cli --home \"%2\" init")
+        .arg(QLatin1String(SettingsStore::FileName), native);
+}
+
 QString templateDatabasePath(const QString& executableFolder)
 {
     return sharedDataFolder(executableFolder) + QLatin1String(SettingsStore::FileName);
@@ -53,9 +62,8 @@ bool StartApplication(AppContext& ctx, const QString& home, const QString& execu
     ctx.ProgramFolder = resolveProgramFolder(home, executableFolder);
     ctx.DataFolder = ctx.ProgramFolder + QStringLiteral("Data/");
     if (const auto error = ctx.SettingsDb.open(ctx.ProgramFolder + QLatin1String(SettingsStore::FileName))) {
-        const QString text = error->number == dberr::FileNotFound
-                                 ? QStringLiteral("Cannot start the application. Database is not found!")
-                                 : error->text;
+        const QString text =
+            error->number == dberr::FileNotFound ? DatabaseNotFoundText(ctx.ProgramFolder) : error->text;
         ctx.op.showError(QString(), text, error->number);
         return false;
     }

@@ -20,6 +20,10 @@ QString sharedDataFolder(const QString& executableFolder);
 // The installed template of the settings database, relative to the executable.
 QString templateDatabasePath(const QString& executableFolder);
 
+// Error 3024 at start-up: the database is missing from `folder`; the text
+// names the file and the folder and how to create it.
+QString DatabaseNotFoundText(const QString& folder);
+
 // Start-up up to the windows: folders, the settings database, every setting.
 // A failure is reported (error 3024 when the database is missing) and the
 // result is false: the program must end.

@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
@@ -176,7 +177,9 @@ bool OpenLogFile(AppContext& ctx)
         return bool(ctx.LogFile);
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
-        ctx.op.showError(QStringLiteral("E326-"), file->errorString());
+        ctx.op.showError(QStringLiteral("E326-"),
+                         QStringLiteral("Cannot write the log file %1: %2")
+                             .arg(QDir::toNativeSeparators(path), file->errorString()));
         if (ctx.LogFile)
             ctx.LogFile->close();
         ctx.LogFile.reset();

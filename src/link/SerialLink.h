@@ -64,6 +64,8 @@ class SerialLink final : public QObject
     int portNumber() const { return m_portNumber; }
     QString settingsText() const { return m_settingsText; }
     QString deviceName() const { return m_port.portName(); }
+    // Why the port last failed (after an OpenPort that returned false).
+    QString errorText() const { return m_port.errorString(); }
 
     // Busy: a LineLock holds the line or a primitive waits on it.
     bool isBusy() const { return m_locked || m_depth > 0; }

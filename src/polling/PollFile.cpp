@@ -48,7 +48,8 @@ std::unique_ptr<QFile> openPollFileAt(AppContext& ctx, const QString& path)
     const bool existed = QFileInfo::exists(path);
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
-        ctx.op.showError(QString(), file->errorString());
+        ctx.op.showError(QString(), QStringLiteral("Cannot write the poll file %1: %2")
+                                        .arg(QDir::toNativeSeparators(path), file->errorString()));
         return nullptr;
     }
     if (!existed)

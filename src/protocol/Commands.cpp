@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "link/LogFiles.h"
 #include "link/NetLink.h"
+#include "link/PortMessages.h"
 #include "link/SerialLink.h"
 #include "protocol/MaintenanceTexts.h"
 
@@ -20,7 +21,7 @@ bool EnsurePortOpen(AppContext& ctx)
     }
     if (OpenPort(ctx))
         return true;
-    ctx.op.inform(QStringLiteral("Unable to open the communication port."), Icon::Information);
+    ctx.op.inform(UnableToOpenPortText(ctx), Icon::Information);
     return false;
 }
 

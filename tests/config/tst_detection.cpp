@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "link/SerialLink.h"
 
+#include <QDir>
 #include <QTest>
 
 using namespace tikora;
@@ -332,7 +333,12 @@ void TestDetection::setOnPortThatDoesNotOpen()
     const SetLineOutcome out = SetReaderLine(rig.ctx(), request);
     QVERIFY(!out.opened);
     QVERIFY(out.commands.isEmpty());
-    QCOMPARE(rig.op().texts(), QStringList{QStringLiteral("Unable to open the communication port.")});
+    QCOMPARE(rig.op().transcript.size(), 1);
+    // The box names the port and its device, and what to do.
+    const QString text = rig.op().last().text;
+    QVERIFY(text.startsWith(QStringLiteral("Unable to open the communication port.\r\nPort 3 (")));
+    QVERIFY2(text.contains(QDir::toNativeSeparators(QStringLiteral("/nonexistent/tty"))), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("PortDevice3")));
     QCOMPARE(rig.op().last().icon, Icon::Information);
 }
 

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/Startup.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTest>
@@ -255,7 +256,13 @@ class TestSettings : public QObject
         TestHome home(fastTiming(), false);
         QVERIFY(!home.start());
         QCOMPARE(home.op.transcript.size(), 1);
-        QCOMPARE(home.op.last().text, QStringLiteral("Cannot start the application. Database is not found!"));
+        // The text names the missing file and its folder, and how to make one.
+        const QString text = home.op.last().text;
+        QVERIFY(text.startsWith(QStringLiteral("Cannot start the application. Database is not found!\r\n")));
+        QVERIFY2(text.contains(QStringLiteral("Clock02.db in ") + QDir::toNativeSeparators(home.path())),
+                 qPrintable(text));
+        QVERIFY(text.contains(
+            QStringLiteral("tikora-cli --home \"%1\" init").arg(QDir::toNativeSeparators(home.path()))));
         QCOMPARE(home.op.last().title, QStringLiteral("Varkel Error#: 3024"));
         QCOMPARE(home.op.last().icon, Icon::Critical);
     }

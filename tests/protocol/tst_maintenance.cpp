@@ -449,7 +449,10 @@ class TestMaintenance : public QObject
         rig.ctx().SettingsDb.put(QStringLiteral("Communication"), QStringLiteral("PortDevice3"),
                                  rig.home.path() + QStringLiteral("/no-such-device"));
         QCOMPARE(GetReaderVersion(rig.ctx()), Outcome::Failed);
-        QCOMPARE(rig.op().last().text, QStringLiteral("Unable to open the communication port."));
+        const QString text = rig.op().last().text;
+        QVERIFY(text.startsWith(QStringLiteral("Unable to open the communication port.\r\nPort 3 (")));
+        QVERIFY2(text.contains(QStringLiteral("no-such-device): ")), qPrintable(text)); // and why
+        QVERIFY(text.contains(QStringLiteral("Communication > Reader Settings")));
         QCOMPARE(rig.op().last().icon, Icon::Information);
     }
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -69,7 +70,8 @@ class TestStartup : public QObject
         QCOMPARE(home.op.transcript.size(), 1);
         const Message box = home.op.last();
         QCOMPARE(box.title, QStringLiteral("Varkel Error#: 3024"));
-        QCOMPARE(box.text, QStringLiteral("Cannot start the application. Database is not found!"));
+        QVERIFY(box.text.startsWith(QStringLiteral("Cannot start the application. Database is not found!")));
+        QVERIFY(box.text.contains(QStringLiteral("tikora-cli --home")));
         QCOMPARE(box.icon, Icon::Critical);
         QCOMPARE(home.op.beeps, 1);
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -121,6 +123,8 @@ class TestStartup : public QObject
         QTest::newRow("home without folder") << QStringList{"tikora", "--home"} << false << "";
         QTest::newRow("unknown option") << QStringList{"tikora", "--fast"} << false << "";
         QTest::newRow("stray argument") << QStringList{"tikora", "Clock02.db"} << false << "";
+        QTest::newRow("help") << QStringList{"tikora", "--help"} << true << "";
+        QTest::newRow("version") << QStringList{"tikora", "--version"} << true << "";
     }
 
     void commandLine()
@@ -135,6 +139,40 @@ class TestStartup : public QObject
             QCOMPARE(line->home, home);
         else
             QVERIFY(!error.isEmpty());
+        // --help says what the program folder is and how to make one.
+        if (arguments.contains(QStringLiteral("--help"))) {
+            QVERIFY(line->message.startsWith(QStringLiteral("Usage: tikora [options]\n")));
+            QVERIFY(line->message.contains(QStringLiteral("--home <folder>")));
+            QVERIFY(line->message.contains(QStringLiteral("tikora-cli --home FOLDER init")));
+        } else if (arguments.contains(QStringLiteral("--version"))) {
+            QCOMPARE(line->message, QStringLiteral("tikora " TIKORA_VERSION "\n"));
+        } else if (valid) {
+            QVERIFY(line->message.isEmpty());
+        }
+    }
+
+    // The program answers --help without a display, and a wrong option with
+    // the usage and status 2.
+    void helpWithoutDisplay()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        QProcess tikora;
+        tikora.setProcessEnvironment(env);
+        tikora.start(QStringLiteral(TIKORA_GUI), {QStringLiteral("--help")});
+        QVERIFY(tikora.waitForFinished(30000));
+        QCOMPARE(tikora.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tikora.exitCode(), 0);
+        QVERIFY(tikora.readAllStandardOutput().startsWith("Usage: tikora [options]"));
+
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        tikora.setProcessEnvironment(env);
+        tikora.start(QStringLiteral(TIKORA_GUI), {QStringLiteral("--helpme")});
+        QVERIFY(tikora.waitForFinished(30000));
+        QCOMPARE(tikora.exitCode(), 2);
+        QVERIFY(tikora.readAllStandardError().contains("Unknown option 'helpme'"));
     }
 
     void companionLocation_data()

@@ -6,28 +6,51 @@
 #include "ui/main/frmSplash.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QStandardPaths>
 
 namespace tikora {
 
 std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QString* error)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Varkel Tikora: card reader communication."));
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Varkel Tikora: talks to card readers, polls their punches and keeps their settings.\n\n"
+            "The program folder holds the settings database Clock02.db and the Data folder.\n"
+            "Without --home it is the program's own folder when that holds Clock02.db,\n"
+            "otherwise the per-user data folder (%1).\n"
+            "A new program folder is made with: tikora-cli --home FOLDER init")
+            .arg(QDir::toNativeSeparators(
+                QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))));
     const QCommandLineOption home(QStringLiteral("home"),
                                   QStringLiteral("Use <folder> as the program folder (it holds Clock02.db)."),
                                   QStringLiteral("folder"));
     parser.addOption(home);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     if (!parser.parse(arguments)) {
         if (error)
             *error = parser.errorText();
         return std::nullopt;
+    }
+    CommandLine line;
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        // The usage line names the program as it is called, whatever its path.
+        QString text = parser.helpText();
+        const qsizetype end = text.indexOf(QLatin1Char('\n'));
+        line.message = QStringLiteral("Usage: tikora [options]") + text.mid(end);
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.message = QStringLiteral("tikora %1\n").arg(QStringLiteral(TIKORA_VERSION));
+        return line;
     }
     if (!parser.positionalArguments().isEmpty()) {
         if (error)
             *error = QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().first());
         return std::nullopt;
     }
-    CommandLine line;
     line.home = parser.value(home);
     return line;
 }

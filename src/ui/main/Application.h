@@ -15,6 +15,8 @@ class frmMDI;
 struct CommandLine
 {
     QString home;
+    // --help or --version: the text to print; the program then ends.
+    QString message;
 };
 
 // Reads the arguments (the first is the program); on a malformed command line
