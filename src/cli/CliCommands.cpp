@@ -5,7 +5,9 @@
 #include "cli/PollCommands.h"
 #include "cli/TerminalOperator.h"
 #include "core/AppContext.h"
+#include "core/ReaderTables.h"
 #include "core/ReaderText.h"
+#include "core/SettingRules.h"
 #include "core/Settings.h"
 #include "link/NetLink.h"
 #include "protocol/Commands.h"
@@ -78,8 +80,10 @@ int settingsGet(CliRun& run)
 
 int settingsSet(CliRun& run)
 {
-    return PutSetting(run.ctx, run.args.at(0), run.args.at(1), run.args.at(2)) ? exitcode::Ok
-                                                                               : exitcode::Failed;
+    const QString &key = run.args.at(0), &field = run.args.at(1), &value = run.args.at(2);
+    if (const auto refused = CheckSetting(key, field, value))
+        return usage(run, *refused);
+    return PutSetting(run.ctx, key, field, value) ? exitcode::Ok : exitcode::Failed;
 }
 
 int readersList(CliRun& run)
@@ -111,26 +115,14 @@ int readersList(CliRun& run)
 
 int readersAdd(CliRun& run)
 {
-    const QString id = run.args.at(0);
     bool ok = false;
     const int address = run.args.at(1).toInt(&ok);
     if (!ok || address < 0 || address > 126)
         return usage(run, QStringLiteral("The address is a number from 0 to 126."));
-    if (id.isEmpty() || id.size() > 50)
+    if (run.args.at(0).trimmed().isEmpty() || run.args.at(0).size() > 50)
         return usage(run, QStringLiteral("The reader ID has 1 to 50 characters."));
-    QSqlQuery exists(run.ctx.SettingsDb.db());
-    exists.prepare(QStringLiteral("SELECT COUNT(*) FROM \"Reader\" WHERE \"ID\" = ?"));
-    exists.addBindValue(id);
-    if (exists.exec() && exists.next() && exists.value(0).toInt() > 0) {
-        run.err << "A reader with the ID " << id << " is already listed.\n";
-        return exitcode::Failed;
-    }
-    QSqlQuery insert(run.ctx.SettingsDb.db());
-    insert.prepare(QStringLiteral("INSERT INTO \"Reader\" (\"ID\", \"Address\") VALUES (?, ?)"));
-    insert.addBindValue(id);
-    insert.addBindValue(address);
-    if (!insert.exec()) {
-        run.err << insert.lastError().text() << '\n';
+    if (const auto refused = AddSerialReader(run.ctx, run.args.at(0), address)) {
+        run.err << *refused << '\n';
         return exitcode::Failed;
     }
     return exitcode::Ok;
@@ -282,7 +274,24 @@ int option(CliRun& run)
 
 int help(CliRun& run)
 {
-    run.out << cliHelpText();
+    if (run.args.isEmpty()) {
+        run.out << cliHelpText();
+        return exitcode::Ok;
+    }
+    // help COMMAND: the lines of the commands that start with those words.
+    QString lines;
+    for (const CliCommand& command : cliCommands()) {
+        if (command.name.split(QLatin1Char(' ')).mid(0, run.args.size()) != run.args)
+            continue;
+        lines += QStringLiteral("Usage: tikora-cli ") + command.name +
+                 (command.synopsis.isEmpty() ? QString() : QLatin1Char(' ') + command.synopsis) +
+                 QStringLiteral("\n    ") + command.summary + QLatin1Char('\n');
+    }
+    if (lines.isEmpty())
+        return usage(
+            run,
+            QStringLiteral("Unknown command: %1. Try tikora-cli help.").arg(run.args.join(QLatin1Char(' '))));
+    run.out << lines;
     return exitcode::Ok;
 }
 
@@ -401,7 +410,8 @@ const QList<CliCommand>& cliCommands()
         {QStringLiteral("hours"), QStringLiteral("--from YYYY-MM-DD --to YYYY-MM-DD [--csv FILE]"),
          QStringLiteral("show the hours worked of those days (and write them as CSV)"), CliNeeds::Settings, 4,
          6, runHoursCommand},
-        {QStringLiteral("help"), {}, QStringLiteral("show this list"), CliNeeds::Folder, 0, -1, help},
+        {QStringLiteral("help"), QStringLiteral("[COMMAND]"),
+         QStringLiteral("show this list, or how to use one command"), CliNeeds::Folder, 0, 2, help},
     };
     return table;
 }

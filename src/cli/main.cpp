@@ -54,7 +54,8 @@ std::optional<Options> parseOptions(const QStringList& arguments, QTextStream& e
         } else if (a == QLatin1String("--yes")) {
             options.yes = true;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            options.words = {QStringLiteral("help")};
+            // As the help command, with the words that follow.
+            options.words = QStringList{QStringLiteral("help")} + arguments.mid(i + 1);
             return options;
         } else if (a.startsWith(QLatin1String("--"))) {
             err << "Unknown option " << a << ".\n";

@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace tikora {
@@ -28,6 +29,38 @@ void LoadNetReader(AppContext& ctx, const QString& ipAddress)
     ctx.CurrentNetReader.Name = query.value(0).toString();
     ctx.CurrentNetReader.User = query.value(1).toString();
     ctx.CurrentNetReader.Password = query.value(2).toString();
+}
+
+std::optional<QString> AddSerialReader(const AppContext& ctx, const QString& id, int address)
+{
+    if (id.trimmed().isEmpty() || id.size() > 50)
+        return QStringLiteral("The reader ID has 1 to 50 characters.");
+    if (address < 0 || address > 126)
+        return QStringLiteral("The address is a number from 0 to 126.");
+    QSqlQuery taken(ctx.SettingsDb.db());
+    taken.prepare(
+        QStringLiteral("SELECT \"ID\", \"Address\" FROM \"Reader\" WHERE \"ID\" = ? OR \"Address\" = ? "
+                       "ORDER BY rowid"));
+    taken.addBindValue(id);
+    taken.addBindValue(address);
+    if (!taken.exec())
+        return taken.lastError().text();
+    if (taken.next()) {
+        if (taken.value(0).toString() == id)
+            return QStringLiteral("A reader with the ID %1 is already listed.").arg(id);
+        return QStringLiteral(
+                   "The reader %1 already has the address %2: two readers on one line cannot share "
+                   "an address.")
+            .arg(taken.value(0).toString())
+            .arg(address);
+    }
+    QSqlQuery insert(ctx.SettingsDb.db());
+    insert.prepare(QStringLiteral("INSERT INTO \"Reader\" (\"ID\", \"Address\") VALUES (?, ?)"));
+    insert.addBindValue(id);
+    insert.addBindValue(address);
+    if (!insert.exec())
+        return insert.lastError().text();
+    return std::nullopt;
 }
 
 } // namespace tikora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace tikora {
 
@@ -12,5 +13,11 @@ QString ReaderIdByAddress(const AppContext& ctx, qint16 address);
 // Fills CurrentNetReader's Name, User and Password from the [Internet Reader]
 // row with this IP address; leaves them as they are when there is none.
 void LoadNetReader(AppContext& ctx, const QString& ipAddress);
+
+// Adds an RS485 reader to table Reader. Refused, with the reason, when the
+// ID is empty or longer than 50 characters, the address is not 0 to 126, or
+// another reader has the same ID or the same address (both would answer the
+// same frames). Nothing when it was added.
+std::optional<QString> AddSerialReader(const AppContext& ctx, const QString& id, int address);
 
 } // namespace tikora

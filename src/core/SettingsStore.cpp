@@ -1,6 +1,7 @@
 #include "core/SettingsStore.h"
 
 #include <QAtomicInt>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -45,6 +46,52 @@ QStringList schemaStatements()
     return statements;
 }
 
+// The tables and columns the program reads; the reader table's ID and
+// Address are read by position too, so they come first and in this order.
+struct TableColumns
+{
+    const char* table;
+    QStringList columns;
+    bool ordered;
+};
+
+std::optional<QString> schemaProblem(const QSqlDatabase& db)
+{
+    const TableColumns expected[] = {
+        {"Registry",
+         {QStringLiteral("RegKey"), QStringLiteral("RegField"), QStringLiteral("RegValue")},
+         false},
+        {"Reader", {QStringLiteral("ID"), QStringLiteral("Address")}, true},
+        {"Internet Reader",
+         {QStringLiteral("Name"), QStringLiteral("IP Address"), QStringLiteral("User"),
+          QStringLiteral("password")},
+         false},
+    };
+    for (const TableColumns& want : expected) {
+        const QString table = QLatin1String(want.table);
+        QSqlQuery info(db);
+        QStringList have;
+        // PRAGMA takes no bound values; the table names are fixed above.
+        if (info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table))) {
+            while (info.next())
+                have << info.value(1).toString();
+        }
+        if (have.isEmpty())
+            return QStringLiteral("it has no table \"%1\".").arg(table);
+        for (int i = 0; i < want.columns.size(); ++i) {
+            const QString& column = want.columns.at(i);
+            const bool found = want.ordered
+                                   ? i < have.size() && have.at(i).compare(column, Qt::CaseInsensitive) == 0
+                                   : have.contains(column, Qt::CaseInsensitive);
+            if (!found)
+                return want.ordered ? QStringLiteral("the columns of table \"%1\" are not %2.")
+                                          .arg(table, want.columns.join(QStringLiteral(", ")))
+                                    : QStringLiteral("table \"%1\" has no column \"%2\".").arg(table, column);
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 SettingsStore::SettingsStore() : m_connection(uniqueConnectionName("settings")) {}
@@ -67,16 +114,20 @@ std::optional<DbError> SettingsStore::open(const QString& path)
         QSqlDatabase::removeDatabase(m_connection);
         return error;
     }
-    // A file that is not a settings database opens fine in SQLite: check.
-    QSqlQuery probe(db);
-    if (!probe.exec(
-            QStringLiteral("SELECT \"RegKey\", \"RegField\", \"RegValue\" FROM \"Registry\" WHERE 0"))) {
-        DbError error = errorOf(probe.lastError());
-        probe = QSqlQuery();
+    // A file that is not a settings database opens fine in SQLite: check
+    // that its tables have the columns the program reads.
+    if (const auto wrong = schemaProblem(db)) {
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connection);
-        return error;
+        const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+        const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+        return DbError{
+            dberr::NotSettingsDatabase,
+            QStringLiteral("%1 is not a settings database of this program: %2\r\n"
+                           "Put back a copy that works, or move this file away and create a fresh one "
+                           "with: tikora-cli --home \"%3\" init")
+                .arg(file, *wrong, folder)};
     }
     m_path = path;
     restrictToOwner(path);

@@ -14,6 +14,8 @@ namespace dberr {
 inline constexpr int ObjectExists = 3012;
 inline constexpr int FileNotFound = 3024;
 inline constexpr int PasswordRefused = 3031;
+// The program's own: a file that opens but lacks the settings tables.
+inline constexpr int NotSettingsDatabase = 3343;
 } // namespace dberr
 
 struct DbError
@@ -36,7 +38,8 @@ class SettingsStore final
     SettingsStore();
     ~SettingsStore();
 
-    // Opens an existing settings database; error 3024 when the file is missing.
+    // Opens an existing settings database; error 3024 when the file is missing,
+    // NotSettingsDatabase when its tables lack the columns the program reads.
     std::optional<DbError> open(const QString& path);
     void close();
     bool isOpen() const;

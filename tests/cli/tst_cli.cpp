@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +90,10 @@ class TestCli : public QObject
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast"), QStringLiteral("version")};
         QTest::newRow("settings without field")
             << QStringList{QStringLiteral("settings"), QStringLiteral("get"), QStringLiteral("Reader")};
+        QTest::newRow("help with an unknown word")
+            << QStringList{QStringLiteral("help"), QStringLiteral("me")};
+        QTest::newRow("--help with an unknown word")
+            << QStringList{QStringLiteral("--help"), QStringLiteral("me")};
     }
     void usage()
     {
@@ -108,6 +113,64 @@ class TestCli : public QObject
               "netreaders add", "version", "reset", "totals", "record-size", "add-card", "remove-card",
               "send", "option", "status", "network-settings"})
             QVERIFY2(run.out.contains(QLatin1String("  ") + QLatin1String(command)), command);
+    }
+
+    void helpForOneCommand()
+    {
+        const Run run = cli({QStringLiteral("help"), QStringLiteral("readers"), QStringLiteral("add")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringLiteral("Usage: tikora-cli readers add ID ADDRESS\n    add an RS485 reader "
+                                         "(address 0-126)\n"));
+    }
+
+    // Values that would break the next run are refused (status 2) and
+    // nothing is stored; so is a setting name that does not exist.
+    void settingsRefused_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("port abc") << QStringList{"Communication", "Port", "abc"};
+        QTest::newRow("port 99999999") << QStringList{"Communication", "Port", "99999999"};
+        QTest::newRow("interface 7") << QStringList{"Communication", "Interface", "7"};
+        QTest::newRow("line settings") << QStringList{"Communication", "Settings", "9600,8,n,1"};
+        QTest::newRow("misspelt field") << QStringList{"Communication", "Prot", "3"};
+        QTest::newRow("unknown key") << QStringList{"Comms", "Port", "3"};
+    }
+
+    void settingsRefused()
+    {
+        QFETCH(QStringList, words);
+        QTemporaryDir dir;
+        const QStringList at{QStringLiteral("--home"), dir.path()};
+        QCOMPARE(cli(at + QStringList{"init"}).status, 0);
+        const Run run = cli(at + QStringList{"settings", "set"} + words);
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(words.at(1)) || run.err.contains(words.at(0)), qPrintable(run.err));
+        QCOMPARE(cli(at + QStringList{"settings", "get", words.at(0), words.at(1)}).status, 1); // not stored
+        // The next run is not broken by it.
+        QCOMPARE(cli(at + QStringList{"readers", "list"}).status, 0);
+    }
+
+    // A settings file whose tables do not hold the settings is refused with
+    // its name and what to do.
+    void wrongSchemaRefused()
+    {
+        QTemporaryDir dir;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wrong"));
+            db.setDatabaseName(dir.filePath(QStringLiteral("Clock02.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE \"Registry\" (\"Key\" TEXT, \"Value\" TEXT)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("wrong"));
+        const Run run =
+            cli({QStringLiteral("--home"), dir.path(), QStringLiteral("readers"), QStringLiteral("list")});
+        QCOMPARE(run.status, 1);
+        // The program's boxes go to standard output.
+        QVERIFY2(run.out.contains(QStringLiteral("Clock02.db is not a settings database")),
+                 qPrintable(run.out));
+        QVERIFY(run.out.contains(QStringLiteral("tikora-cli --home")));
     }
 
     void initAndSettings()
@@ -143,6 +206,10 @@ class TestCli : public QObject
         QCOMPARE(cli(at + QStringList{"readers", "add", "Gate", "7"}).status, 0);
         QCOMPARE(cli(at + QStringList{"readers", "add", "Dock", "3"}).status, 0);
         QCOMPARE(cli(at + QStringList{"readers", "add", "Gate", "9"}).status, 1);
+        // Two readers on one line never share an address.
+        const Run same = cli(at + QStringList{"readers", "add", "Yard", "7"});
+        QCOMPARE(same.status, 1);
+        QVERIFY2(same.err.contains(QStringLiteral("Gate")), qPrintable(same.err));
         QCOMPARE(cli(at + QStringList{"readers", "add", "Roof", "127"}).status, 2);
         QCOMPARE(cli(at + QStringList{"readers", "add", "Roof", "x"}).status, 2);
         QCOMPARE(

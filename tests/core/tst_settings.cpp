@@ -1,11 +1,13 @@
 // The settings store: defaults, load rules, writes, import and start-up.
 #include "TestHome.h"
 #include "core/ReaderTables.h"
+#include "core/SettingRules.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -249,6 +251,211 @@ class TestSettings : public QObject
         QCOMPARE(home.op.last().icon, Icon::Critical);
         QVERIFY(!home.op.busyNow);
         QVERIFY(!ImportSettingsDatabase(*home.ctx, home.path() + "/missing.db"));
+    }
+
+    // A settings file whose tables lack the columns the program reads is
+    // refused when opened, at start-up too, with the file and what to do.
+    void wrongSchemaRefused_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("names");
+        QTest::newRow("Registry without RegValue")
+            << R"(CREATE TABLE "Registry" ("RegKey" TEXT, "RegField" TEXT))"
+            << "\"RegValue\"";
+        QTest::newRow("Reader in the wrong order")
+            << R"(CREATE TABLE "Reader" ("Address" SMALLINT, "ID" TEXT))"
+            << "\"Reader\"";
+        QTest::newRow("Internet Reader without password")
+            << R"(CREATE TABLE "Internet Reader" ("Name" TEXT, "IP Address" TEXT, "User" TEXT))"
+            << "\"password\"";
+        QTest::newRow("no Reader table") << ""
+                                         << "\"Reader\"";
+    }
+
+    void wrongSchemaRefused()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, names);
+        TestHome home(fastTiming(), false);
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wrong-schema"));
+            db.setDatabaseName(home.databasePath());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            const QString table = statement.section(QLatin1Char('"'), 1, 1);
+            const QStringList good = {
+                R"(CREATE TABLE "Registry" ("RegKey" TEXT, "RegField" TEXT, "RegValue" TEXT))",
+                R"(CREATE TABLE "Reader" ("ID" TEXT, "Address" SMALLINT))",
+                R"(CREATE TABLE "Internet Reader" ("Name" TEXT, "IP Address" TEXT, "User" TEXT, "password" TEXT))",
+            };
+            for (const QString& create : good) {
+                const QString name = create.section(QLatin1Char('"'), 1, 1);
+                if (statement.isEmpty() && name == QLatin1String("Reader"))
+                    continue;
+                QVERIFY(q.exec(name == table ? statement : create));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("wrong-schema"));
+
+        SettingsStore store;
+        const auto error = store.open(home.databasePath());
+        QVERIFY(error);
+        QCOMPARE(error->number, dberr::NotSettingsDatabase);
+        QVERIFY2(error->text.contains(names), qPrintable(error->text));
+        QVERIFY(error->text.contains(QDir::toNativeSeparators(home.databasePath())));
+        QVERIFY(error->text.contains(QStringLiteral("init")));
+        QVERIFY(!store.isOpen());
+
+        QVERIFY(!home.start());
+        QCOMPARE(home.op.last().text, error->text);
+        QCOMPARE(home.op.last().icon, Icon::Critical);
+    }
+
+    // A value typed for a setting is checked against what the setting holds.
+    void settingValuesChecked_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("port") << "Communication"
+                              << "Port"
+                              << "3" << true;
+        QTest::newRow("port not a number") << "Communication"
+                                           << "Port"
+                                           << "abc" << false;
+        QTest::newRow("port too big") << "Communication"
+                                      << "Port"
+                                      << "99999999" << false;
+        QTest::newRow("port 17") << "Communication"
+                                 << "Port"
+                                 << "17" << false;
+        QTest::newRow("port with text after") << "Communication"
+                                              << "Port"
+                                              << "3x" << false;
+        QTest::newRow("interface 2") << "Communication"
+                                     << "Interface"
+                                     << "2" << true;
+        QTest::newRow("interface 5") << "Communication"
+                                     << "Interface"
+                                     << "5" << false;
+        QTest::newRow("machine speed 0") << "Communication"
+                                         << "MachineSpeed"
+                                         << "0" << true;
+        QTest::newRow("machine speed 51") << "Communication"
+                                          << "MachineSpeed"
+                                          << "51" << false;
+        QTest::newRow("poll delay 16-bit") << "Communication"
+                                           << "PollDelay"
+                                           << "32767" << true;
+        QTest::newRow("poll delay over 16 bits") << "Communication"
+                                                 << "PollDelay"
+                                                 << "40000" << false;
+        QTest::newRow("poll delay negative") << "Communication"
+                                             << "PollDelay"
+                                             << "-5" << false;
+        QTest::newRow("line settings") << "Communication"
+                                       << "Settings"
+                                       << "19200,e,7,1" << true;
+        QTest::newRow("line settings parity x") << "Communication"
+                                                << "Settings"
+                                                << "9600,x,8,1" << false;
+        QTest::newRow("line settings three parts") << "Communication"
+                                                   << "Settings"
+                                                   << "9600,n,8" << false;
+        QTest::newRow("device") << "Communication"
+                                << "PortDevice3"
+                                << "/dev/ttyUSB0" << true;
+        QTest::newRow("device empty") << "Communication"
+                                      << "PortDevice3"
+                                      << "" << false;
+        QTest::newRow("device 17 unknown") << "Communication"
+                                           << "PortDevice17"
+                                           << "/dev/ttyUSB0" << false;
+        QTest::newRow("mode 3") << "Application"
+                                << "Mode"
+                                << "3" << true;
+        QTest::newRow("mode 4") << "Application"
+                                << "Mode"
+                                << "4" << false;
+        QTest::newRow("type 2") << "Application"
+                                << "Type"
+                                << "2" << false;
+        QTest::newRow("data source") << "Application"
+                                     << "Data Source"
+                                     << "Varkel-Pelto 2.6" << true;
+        QTest::newRow("data source unknown") << "Application"
+                                             << "Data Source"
+                                             << "Excel" << false;
+        QTest::newRow("auto import off") << "Application"
+                                         << "Auto Import"
+                                         << "0" << true;
+        QTest::newRow("web page") << "Application"
+                                  << "WebFAQ"
+                                  << "https://example.test/faq" << true;
+        QTest::newRow("web page not http") << "Application"
+                                           << "WebFAQ"
+                                           << "ftp://example.test" << false;
+        QTest::newRow("default address none") << "Reader"
+                                              << "DefaultAddr"
+                                              << "-2" << true;
+        QTest::newRow("default address 127") << "Reader"
+                                             << "DefaultAddr"
+                                             << "127" << false;
+        QTest::newRow("network address") << "Reader"
+                                         << "DefaultIAddr"
+                                         << "127.0.0.1:2300" << true;
+        QTest::newRow("network address cleared") << "Reader"
+                                                 << "DefaultIAddr"
+                                                 << "" << true;
+        QTest::newRow("network address with dash") << "Reader"
+                                                   << "DefaultIAddr"
+                                                   << "10-0-0-1" << false;
+        QTest::newRow("network address bad port") << "Reader"
+                                                  << "DefaultIAddr"
+                                                  << "10.0.0.1:70000" << false;
+        QTest::newRow("unknown field") << "Communication"
+                                       << "Prot"
+                                       << "3" << false;
+        QTest::newRow("unknown key") << "Comm"
+                                     << "Port"
+                                     << "3" << false;
+    }
+
+    void settingValuesChecked()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, accepted);
+        const auto refused = CheckSetting(key, field, value);
+        QVERIFY2(refused.has_value() != accepted, qPrintable(refused.value_or(QStringLiteral("accepted"))));
+        // A refusal names the setting and what it takes.
+        if (refused)
+            QVERIFY2(refused->contains(field) || refused->contains(key), qPrintable(*refused));
+    }
+
+    // Readers on one line never share an ID or an address.
+    void addSerialReaderRefusesDuplicates()
+    {
+        TestHome home;
+        QVERIFY(home.start());
+        const AppContext& ctx = *home.ctx;
+        QVERIFY(!AddSerialReader(ctx, QStringLiteral("Front"), 5));
+        const auto sameAddress = AddSerialReader(ctx, QStringLiteral("Back"), 5);
+        QVERIFY(sameAddress);
+        QVERIFY2(sameAddress->contains(QStringLiteral("Front")), qPrintable(*sameAddress));
+        QVERIFY(AddSerialReader(ctx, QStringLiteral("Front"), 6));
+        QVERIFY(AddSerialReader(ctx, QStringLiteral("Roof"), 127));
+        QVERIFY(AddSerialReader(ctx, QString(), 7));
+        QVERIFY(!AddSerialReader(ctx, QStringLiteral("Back"), 6));
+        QCOMPARE(ReaderIdByAddress(ctx, 5), QStringLiteral("Front"));
+        QCOMPARE(ReaderIdByAddress(ctx, 6), QStringLiteral("Back"));
+        QSqlQuery count(ctx.SettingsDb.db());
+        QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM \"Reader\"")) && count.next());
+        QCOMPARE(count.value(0).toInt(), 2);
     }
 
     void startWithoutDatabase()

@@ -2,6 +2,7 @@
 // simulator on a real pseudo-terminal.
 #include "LinkFixture.h"
 #include "core/ControlChars.h"
+#include "core/SettingRules.h"
 #include "core/Wait.h"
 #include "link/LineLock.h"
 #include "link/PortSettings.h"
@@ -63,6 +64,20 @@ class TestSerialLink : public QObject
 {
     Q_OBJECT
   private slots:
+    // A line settings text typed for the setting is taken exactly when the
+    // serial port takes it.
+    void settingCheckAgreesWithThePort()
+    {
+        for (const char* text :
+             {"9600,n,8,1", "19200,e,7,1", "300,o,7,2", "115200,N,8,1.5", " 2400 , e , 7 , 1 ", "9600,x,8,1",
+              "9600,n,9,1", "9600,n,8,3", "49,n,8,1", "abc,n,8,1", "9600,n,8", "9600,n,8,1,1", ""}) {
+            const bool port = PortSettings::parse(QLatin1String(text)).has_value();
+            const bool setting =
+                !CheckSetting(setting::Communication, QStringLiteral("Settings"), QLatin1String(text));
+            QVERIFY2(port == setting, text);
+        }
+    }
+
     void openTwiceOpensOnceAndAcksOnlyThen()
     {
         LinkFixture f;

@@ -784,8 +784,8 @@ QMdiSubWindow* frmMDI::addChild(QWidget* window)
     }
     // A window that chose its size keeps it; the others get the size their
     // content asks for (a widget never shown reports a default size).
-    const std::optional<QSize> wanted =
-        window->testAttribute(Qt::WA_Resized) ? std::optional(window->size()) : std::nullopt;
+    const bool sized = window->testAttribute(Qt::WA_Resized);
+    const QSize wanted = window->size();
     QMdiSubWindow* sub = m_mdi->addSubWindow(window, flags);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // Windows close through their frame (CloseWindow); one that closes only
@@ -796,8 +796,8 @@ QMdiSubWindow* frmMDI::addChild(QWidget* window)
     });
     sub->setWindowIcon(window->windowIcon().isNull() ? windowIcon() : window->windowIcon());
     sub->adjustSize();
-    if (wanted)
-        sub->resize(sub->size().expandedTo(*wanted + (sub->size() - window->size())));
+    if (sized)
+        sub->resize(sub->size().expandedTo(wanted + (sub->size() - window->size())));
     if (fixed)
         sub->setFixedSize(sub->size());
     if (const QVariant pos = window->property("mdiPos"); pos.isValid()) {

@@ -6,7 +6,6 @@
 #include <QMdiSubWindow>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QLabel;
 class QStackedWidget;
