@@ -127,12 +127,12 @@ void ReaderGrid::fitColumns()
         if (columnWidth(column) < wanted)
             setColumnWidth(column, wanted);
     }
-    fitGridToColumns(this, 0);
+    fitGridToColumns(this, 4, false);
 }
 
-void fitGridToColumns(QTableView* grid, int rows)
+void fitGridToColumns(QTableView* grid, int lines, bool sizeColumns)
 {
-    if (rows > 0)
+    if (sizeColumns)
         grid->resizeColumnsToContents();
     int width = 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width();
     if (grid->verticalHeader()->isVisible())
@@ -142,7 +142,6 @@ void fitGridToColumns(QTableView* grid, int rows)
             width += grid->columnWidth(column);
     }
     grid->setMinimumWidth(width);
-    const int lines = rows > 0 ? rows : 6;
     grid->setMinimumHeight(2 * grid->frameWidth() + grid->horizontalHeader()->sizeHint().height() +
                            lines * grid->verticalHeader()->defaultSectionSize());
     grid->horizontalHeader()->setStretchLastSection(true);

@@ -101,7 +101,7 @@ class ReaderGrid final : public QTableView
 };
 
 // Makes a grid wide enough to show all its columns (sized to their contents
-// first when `rows` is above 0) and high enough for `rows` lines (6 when 0).
-void fitGridToColumns(QTableView* grid, int rows = 6);
+// first with `sizeColumns`) and high enough for `lines` rows.
+void fitGridToColumns(QTableView* grid, int lines, bool sizeColumns = true);
 
 } // namespace tikora

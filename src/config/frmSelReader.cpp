@@ -60,7 +60,7 @@ frmSelReader::frmSelReader(AppContext& ctx, QWidget* parent) : QDialog(parent), 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(TDBGrid1, 1);
     layout->addLayout(buttons);
-    fitGridToColumns(TDBGrid1);
+    fitGridToColumns(TDBGrid1, 6);
 
     HighlightSelectedReader();
 }

@@ -126,7 +126,7 @@ std::optional<DbError> SettingsStore::open(const QString& path)
             dberr::NotSettingsDatabase,
             QStringLiteral("%1 is not a settings database of this program: %2\r\n"
                            "Put back a copy that works, or move this file away and create a fresh one "
-                           "with: tikora-cli --home \"%3\" init")
+                           "with:\r\ntikora-cli --home \"%3\" init")
                 .arg(file, *wrong, folder)};
     }
     m_path = path;

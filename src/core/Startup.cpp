@@ -31,7 +31,7 @@ QString DatabaseNotFoundText(const QString& folder)
     const QString native = QDir::toNativeSeparators(QDir::cleanPath(folder));
     return QStringLiteral("Cannot start the application. Database is not found!\r\n"
                           "There is no settings database %1 in %2.\r\n"
-                          "Create one with: tikora-cli --home \"%2\" init")
+                          "Create one with:\r\ntikora-cli --home \"%2\" init")
         .arg(QLatin1String(SettingsStore::FileName), native);
 }
 

@@ -17,7 +17,7 @@ QString UnableToOpenPortText(int port, const QString& device, const QString& rea
     text += QStringLiteral(
                 ".\r\nCheck that the reader's cable or adapter is plugged in and that no other program "
                 "uses the port. Choose another port under Communication > Reader Settings, or give "
-                "port %1 another device with: tikora-cli settings set Communication PortDevice%1 DEVICE")
+                "port %1 another device with:\r\ntikora-cli settings set Communication PortDevice%1 DEVICE")
                 .arg(port);
     return text;
 }

@@ -9,6 +9,7 @@
 #include "core/CloseWindow.h"
 #include "core/Startup.h"
 #include "link/NetLink.h"
+#include "link/PortMessages.h"
 #include "link/frmWLXLogin.h"
 #include "polling/frmCancelSend.h"
 #include "ui/main/GuiOperator.h"
@@ -22,8 +23,10 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -81,12 +84,68 @@ class Shooter final : public QObject
         settle();
         const QString file =
             QDir(m_folder).filePath(m_prefix + QLatin1Char('-') + name + QStringLiteral(".png"));
-        if (!widget->grab().save(file)) {
+        reportClipped(widget, name);
+        // A window of its own gets the title bar a window manager would draw
+        // (the offscreen platform draws none); workspace windows bring theirs.
+        const bool ownWindow = widget->isWindow() && widget != &m_window;
+        if (!(ownWindow ? withTitleBar(widget, name) : widget->grab()).save(file)) {
             std::fprintf(stderr, "could not save %s\n", qPrintable(file));
             ++m_failures;
             return;
         }
         std::printf("%s\n", qPrintable(file));
+    }
+
+    // The widget's picture under a title bar: a window icon, the title as
+    // much of it as fits, and a close box.
+    QPixmap withTitleBar(QWidget* widget, const QString& name)
+    {
+        const QPixmap body = widget->grab();
+        const qreal ratio = body.devicePixelRatio();
+        QFont font = widget->font();
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        const int bar = metrics.height() + 10;
+        const int width = widget->width();
+        QPixmap out(QSize(body.width(), body.height() + qRound(bar * ratio)));
+        out.setDevicePixelRatio(ratio);
+        QPainter painter(&out);
+        painter.fillRect(QRect(0, 0, width, bar), QColor(0x3b, 0x6e, 0xa5));
+        const QIcon icon = widget->windowIcon().isNull() ? QApplication::windowIcon() : widget->windowIcon();
+        painter.drawPixmap(QRect(4, 4, bar - 8, bar - 8), icon.pixmap(bar - 8, bar - 8));
+        const QRect closeBox(width - bar + 4, 4, bar - 8, bar - 8);
+        painter.setPen(Qt::white);
+        painter.drawRect(closeBox);
+        painter.drawText(closeBox, Qt::AlignCenter, QStringLiteral("x"));
+        const QRect text(bar, 0, width - 2 * bar, bar);
+        const QString title = widget->windowTitle();
+        const QString shown = metrics.elidedText(title, Qt::ElideRight, text.width());
+        if (shown != title) {
+            std::fprintf(stderr, "%s: the title \"%s\" is cut off\n", qPrintable(name), qPrintable(title));
+            ++m_failures;
+        }
+        painter.setFont(font);
+        painter.drawText(text, Qt::AlignCenter, shown);
+        painter.drawPixmap(0, bar, body);
+        return out;
+    }
+
+    // Labels and buttons narrower than their text.
+    void reportClipped(QWidget* window, const QString& name)
+    {
+        const auto check = [&](QWidget* w, const QString& text) {
+            if (!w->isVisibleTo(window) || text.isEmpty() || w->width() >= w->minimumSizeHint().width())
+                return;
+            std::fprintf(stderr, "%s: \"%s\" is cut off (%d of %d pixels)\n", qPrintable(name),
+                         qPrintable(text), w->width(), w->minimumSizeHint().width());
+            ++m_failures;
+        };
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            if (!label->wordWrap())
+                check(label, label->text());
+        }
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+            check(button, button->text());
     }
 
     // The window a menu item opens: the active workspace window, else a
@@ -256,7 +315,14 @@ QList<Shot> commonShots()
         {QStringLiteral("frmHelp-search"), menu("mnuHelpSearch")},
         {QStringLiteral("frmAbout"), own<frmAbout>()},
         {QStringLiteral("frmLogon"), own<frmLogon>()},
-        {QStringLiteral("frmCancelSend"), own<frmCancelSend>()},
+        {QStringLiteral("frmCancelSend"),
+         [](Shooter& s) -> QWidget* {
+             auto* cancel = new frmCancelSend(s.ctx(), &s.window());
+             cancel->setAttribute(Qt::WA_DeleteOnClose);
+             cancel->showProgress(QStringLiteral("Polling reader at address 001..."));
+             cancel->recordsArrived(1234);
+             return cancel;
+         }},
         {QStringLiteral("frmWLXLogin"), own<frmWLXLogin>()},
         {QStringLiteral("message"), box({QString(), QStringLiteral("Reader did not respond!")})},
         {QStringLiteral("warning"), box({QString(), QStringLiteral("No reader selected!"), Icon::Warning})},
@@ -267,10 +333,16 @@ QList<Shot> commonShots()
               Icon::Question, Button::Yes | Button::No})},
         {QStringLiteral("error"),
          [](Shooter& s) -> QWidget* {
-             s.ctx().op.showError(
-                 QString(), QStringLiteral("Cannot start the application. Database is not found!"), 3024);
+             s.ctx().op.showError(QString(), DatabaseNotFoundText(s.ctx().ProgramFolder), 3024);
              return nullptr;
          }},
+        {QStringLiteral("lineError"),
+         box({QStringLiteral("Click Cancel to close port, OK to ignore."), QStringLiteral("Parity Error"),
+              Icon::None, Button::Ok | Button::Cancel})},
+        {QStringLiteral("portError"), box({QString(),
+                                           UnableToOpenPortText(2, QStringLiteral("/dev/ttyS1"),
+                                                                QStringLiteral("No such file or directory")),
+                                           Icon::Information})},
     };
 }
 
