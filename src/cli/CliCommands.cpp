@@ -60,6 +60,9 @@ int usage(CliRun& run, const QString& text)
 
 int settingsGet(CliRun& run)
 {
+    // A name the program does not know is a typing mistake, not a missing row.
+    if (!KnownSettingFields(run.args.at(0)).contains(run.args.at(1)))
+        return usage(run, *CheckSetting(run.args.at(0), run.args.at(1), QString()));
     DbError error;
     const auto rows = run.ctx.SettingsDb.rowsOfKey(run.args.at(0), &error);
     if (!rows) {

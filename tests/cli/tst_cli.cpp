@@ -145,7 +145,8 @@ class TestCli : public QObject
         const Run run = cli(at + QStringList{"settings", "set"} + words);
         QCOMPARE(run.status, 2);
         QVERIFY2(run.err.contains(words.at(1)) || run.err.contains(words.at(0)), qPrintable(run.err));
-        QCOMPARE(cli(at + QStringList{"settings", "get", words.at(0), words.at(1)}).status, 1); // not stored
+        QVERIFY(
+            cli(at + QStringList{"settings", "get", words.at(0), words.at(1)}).out.isEmpty()); // not stored
         // The next run is not broken by it.
         QCOMPARE(cli(at + QStringList{"readers", "list"}).status, 0);
     }
@@ -190,7 +191,9 @@ class TestCli : public QObject
         run = cli(at + QStringList{"settings", "get", "Communication", "PollDelay"});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QStringLiteral("250\n"));
-        QCOMPARE(cli(at + QStringList{"settings", "get", "Communication", "Nothing"}).status, 1);
+        QCOMPARE(cli(at + QStringList{"settings", "get", "Communication", "PollTimeOut"}).status,
+                 1); // not stored
+        QCOMPARE(cli(at + QStringList{"settings", "get", "Communication", "Nothing"}).status, 2);
 
         QCOMPARE(cli(at + QStringList{"settings", "set", "Reader", "LoginPassword", "s3cret"}).status, 0);
         run = cli(at + QStringList{"settings", "get", "Reader", "LoginPassword"});
