@@ -1,6 +1,7 @@
 #include "editor/frmEditor.h"
 
 #include "core/AppContext.h"
+#include "core/CloseWindow.h"
 #include "editor/PrintLayout.h"
 #include "editor/frmFind.h"
 
@@ -134,7 +135,7 @@ void frmEditor::buildMenus()
         print();
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     file->addSeparator();
-    addItem(file, "mnuFileExit", QStringLiteral("E&xit"), [this] { close(); });
+    addItem(file, "mnuFileExit", QStringLiteral("E&xit"), [this] { CloseWindow(this); });
 
     QMenu* edit = addMenu(nullptr, "mnuEdit", QStringLiteral("&Edit"));
     addItem(edit, "mnuEditCut", QStringLiteral("Cu&t"), [this] {

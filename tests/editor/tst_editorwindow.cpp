@@ -391,6 +391,7 @@ class TestEditorWindow : public QObject
         // Exit, answered No: closed without saving.
         f.home.op.answer(Button::No);
         editor->item("mnuFileExit")->trigger();
+        QVERIFY(f.window->mdiArea()->subWindowList().isEmpty()); // its frame went with it
         flushDeletes();
         QVERIFY(!f.window->findChild<frmEditor*>());
         QCOMPARE(QDir(f.ctx().ProgramFolder).entryList({"*.txt"}), QStringList());

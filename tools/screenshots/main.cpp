@@ -8,6 +8,7 @@
 #include "core/Clock.h"
 #include "core/CloseWindow.h"
 #include "core/Startup.h"
+#include "editor/frmEditor.h"
 #include "link/NetLink.h"
 #include "link/PortMessages.h"
 #include "link/frmWLXLogin.h"
@@ -81,7 +82,11 @@ class Shooter final : public QObject
             ++m_failures;
             return;
         }
+        // Settling runs the modal box watcher, which may close the widget.
+        const QPointer<QWidget> guard(widget);
         settle();
+        if (!guard)
+            return;
         const QString file =
             QDir(m_folder).filePath(m_prefix + QLatin1Char('-') + name + QStringLiteral(".png"));
         reportClipped(widget, name);
@@ -303,6 +308,24 @@ QList<Shot> commonShots()
         {QStringLiteral("frmAppSettings"), menu("mnuSetupAppSettings")},
         {QStringLiteral("frmPoll"), menu("mnuTerminalDataPoll")},
         {QStringLiteral("frmEditor"), menu("mnuTerminalDataTikoraNotepad")},
+        {QStringLiteral("frmFind"),
+         [](Shooter& s) -> QWidget* {
+             // The editor's Find window, from the editor's own menu.
+             auto* editor = qobject_cast<QMdiSubWindow*>(menuWindow(s, "mnuTerminalDataTikoraNotepad"));
+             auto* window = editor ? qobject_cast<frmEditor*>(editor->widget()) : nullptr;
+             if (!window)
+                 return nullptr;
+             // A modal Find window is taken by the box watcher meanwhile.
+             window->item(QStringLiteral("mnuSearchFind"))->trigger();
+             Shooter::settle();
+             const QPointer<QDialog> find = window->findChild<QDialog*>();
+             if (find && find->isVisible()) {
+                 s.save(find, QStringLiteral("frmFind"));
+                 Shooter::dismiss(find);
+             }
+             Shooter::dismiss(editor);
+             return nullptr;
+         }},
         {QStringLiteral("frmSendCmd"), menu("mnuCmdSendCmd")},
         {QStringLiteral("frmSetTime"), menu("mnuCmdSetTime")},
         {QStringLiteral("frmJProp"), menu("mnuCmdStpLeds")},
