@@ -448,8 +448,9 @@ class TestMainWindow : public QObject
         QVERIFY(w.mdiArea()->subWindowList().isEmpty());
     }
 
-    // A child window's Close button closes its frame in the workspace too:
-    // nothing is left behind, and opening it again gives one window.
+    // A child window opens at the size of its content; its Close button
+    // closes its frame in the workspace too: nothing is left behind, and
+    // opening it again gives one window.
     void closeButtonLeavesNoSubWindow_data()
     {
         QTest::addColumn<int>("interface");
@@ -473,6 +474,8 @@ class TestMainWindow : public QObject
             w.item(item)->trigger();
             QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
             QWidget* window = w.mdiArea()->subWindowList().first()->widget();
+            // The size its content asks for, not a default frame around it.
+            QCOMPARE(window->size(), window->sizeHint().expandedTo(window->minimumSizeHint()));
             auto* close = window->findChild<QPushButton*>(QStringLiteral("cmdClose"));
             QVERIFY(close);
             if (round == 0) {
