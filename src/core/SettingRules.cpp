@@ -1,5 +1,6 @@
 #include "core/SettingRules.h"
 
+#include "core/ReaderText.h"
 #include "core/Records.h"
 #include "core/Settings.h"
 
@@ -52,6 +53,18 @@ Check text(int length)
         if (value.size() <= length)
             return std::nullopt;
         return QStringLiteral("a text of at most %1 characters").arg(length);
+    };
+}
+
+// A login the program sends to a network reader: no line ends inside.
+Check login()
+{
+    return [](const QString& value) -> std::optional<QString> {
+        if (value.size() <= NameLength && !holdsControlCharacters(value))
+            return std::nullopt;
+        return QStringLiteral(
+                   "a text of at most %1 characters without control characters (such as line ends)")
+            .arg(NameLength);
     };
 }
 
@@ -139,8 +152,8 @@ const QList<Rule>& rules()
             {reader, QStringLiteral("DefaultReader"), text(NameLength)},
             {reader, QStringLiteral("DefaultAddr"), number(-2, 126, QStringLiteral("-2 none chosen"))},
             {reader, QStringLiteral("DefaultIAddr"), netAddress},
-            {reader, setting::LoginUser, text(NameLength)},
-            {reader, setting::LoginPassword, text(NameLength)},
+            {reader, setting::LoginUser, login()},
+            {reader, setting::LoginPassword, login()},
         };
         for (int port = 1; port <= 16; ++port)
             r.append({comm, setting::portDeviceField(port), device});

@@ -416,6 +416,12 @@ class TestSettings : public QObject
         QTest::newRow("network address bad port") << "Reader"
                                                   << "DefaultIAddr"
                                                   << "10.0.0.1:70000" << false;
+        QTest::newRow("login user") << "Reader"
+                                    << "LoginUser"
+                                    << "wlx" << true;
+        QTest::newRow("login password with a line end") << "Reader"
+                                                        << "LoginPassword"
+                                                        << "tulip\rbay" << false;
         QTest::newRow("unknown field") << "Communication"
                                        << "Prot"
                                        << "3" << false;
