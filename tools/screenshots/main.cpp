@@ -85,8 +85,8 @@ class Shooter final : public QObject
         // Settling runs the modal box watcher, which may close the widget.
         const QPointer<QWidget> guard(widget);
         settle();
-        if (!guard)
-            return;
+        if (!guard || !guard->isVisible())
+            return; // taken as a box already, or gone
         const QString file =
             QDir(m_folder).filePath(m_prefix + QLatin1Char('-') + name + QStringLiteral(".png"));
         reportClipped(widget, name);
