@@ -1,6 +1,7 @@
 #include "attendance/frmAppSettings.h"
 
 #include "core/AppContext.h"
+#include "core/CloseWindow.h"
 #include "core/Settings.h"
 
 #include <QCheckBox>
@@ -160,7 +161,7 @@ frmAppSettings::frmAppSettings(AppContext& ctx, QWidget* parent) : QWidget(paren
         connect(optTextFileDate[i], &QRadioButton::clicked, this, [this, i] { m_dateFormat = i; });
     }
     connect(cmdSave, &QPushButton::clicked, this, &frmAppSettings::save);
-    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdClose, &QPushButton::clicked, this, [this] { CloseWindow(this); });
 
     // Load.
     cboDataSource->addItems({DataSourceGardo, DataSourcePelto, DataSourceText});

@@ -3,6 +3,7 @@
 #include "attendance/Companion.h"
 #include "attendance/ProductSettings.h"
 #include "core/AppContext.h"
+#include "core/CloseWindow.h"
 #include "core/CompanionDatabase.h"
 
 #include <QDateEdit>
@@ -93,7 +94,7 @@ frmHoursWorked::frmHoursWorked(AppContext& ctx, QWidget* parent) : QWidget(paren
     });
     connect(cmdExport, &QPushButton::clicked, this, &frmHoursWorked::exportCsv);
     connect(cmdPrint, &QPushButton::clicked, this, &frmHoursWorked::print);
-    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdClose, &QPushButton::clicked, this, [this] { CloseWindow(this); });
 
     // The work week is the companion product's.
     if (productOfDataSource(ctx.AppSettings.DataSource)) {

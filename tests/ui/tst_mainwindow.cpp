@@ -455,18 +455,22 @@ class TestMainWindow : public QObject
     {
         QTest::addColumn<int>("interface");
         QTest::addColumn<QString>("item");
-        QTest::newRow("Setup: Reader Settings") << int(RS232) << "mnuSetupReaderSettings";
-        QTest::newRow("Reader Communication Settings") << int(RS485) << "mnuCommReaderSettings";
-        QTest::newRow("Communication Settings") << int(RS232) << "mnuCommProp";
-        QTest::newRow("Poll and Purge Data") << int(RS232) << "mnuTerminalDataPoll";
-        QTest::newRow("Send Command") << int(RS232) << "mnuCmdSendCmd";
-        QTest::newRow("network Reader Setup") << int(TcpIp) << "mnuTCPIPReaderSettings";
+        QTest::addColumn<bool>("contentSized"); // false: the window chooses its size
+        QTest::newRow("Setup: Reader Settings") << int(RS232) << "mnuSetupReaderSettings" << true;
+        QTest::newRow("Reader Communication Settings") << int(RS485) << "mnuCommReaderSettings" << true;
+        QTest::newRow("Communication Settings") << int(RS232) << "mnuCommProp" << true;
+        QTest::newRow("Poll and Purge Data") << int(RS232) << "mnuTerminalDataPoll" << true;
+        QTest::newRow("Send Command") << int(RS232) << "mnuCmdSendCmd" << true;
+        QTest::newRow("network Reader Setup") << int(TcpIp) << "mnuTCPIPReaderSettings" << true;
+        QTest::newRow("Application Settings") << int(RS232) << "mnuSetupAppSettings" << true;
+        QTest::newRow("Hours Worked") << int(RS232) << "mnuTerminalDataHoursWorked" << false;
     }
 
     void closeButtonLeavesNoSubWindow()
     {
         QFETCH(int, interface);
         QFETCH(QString, item);
+        QFETCH(bool, contentSized);
         std::unique_ptr<MainFixture> f(settingsFixture(1, 2, interface));
         frmMDI& w = *f->window;
         w.show();
@@ -475,7 +479,13 @@ class TestMainWindow : public QObject
             QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
             QWidget* window = w.mdiArea()->subWindowList().first()->widget();
             // The size its content asks for, not a default frame around it.
-            QCOMPARE(window->size(), window->sizeHint().expandedTo(window->minimumSizeHint()));
+            if (contentSized) {
+                QTRY_COMPARE(window->size(), window->sizeHint().expandedTo(window->minimumSizeHint()));
+                // ... and its frame holds just the window.
+                QTRY_COMPARE(w.mdiArea()->subWindowList().first()->contentsRect().size(), window->size());
+            } else
+                QVERIFY(window->width() >= window->minimumSizeHint().width() &&
+                        window->height() >= window->minimumSizeHint().height());
             auto* close = window->findChild<QPushButton*>(QStringLiteral("cmdClose"));
             QVERIFY(close);
             if (round == 0) {

@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,8 +31,12 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <cstdio>
 #include <functional>
 
@@ -138,19 +143,40 @@ class Shooter final : public QObject
     // Labels and buttons narrower than their text.
     void reportClipped(QWidget* window, const QString& name)
     {
-        const auto check = [&](QWidget* w, const QString& text) {
-            if (!w->isVisibleTo(window) || text.isEmpty() || w->width() >= w->minimumSizeHint().width())
+        const auto check = [&](QWidget* w, QString text, int room, int extra) {
+            text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+            if (!w->isVisibleTo(window) || text.isEmpty())
+                return;
+            int needed = 0;
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                needed = qMax(needed, w->fontMetrics().horizontalAdvance(line));
+            needed += extra;
+            if (room >= needed)
                 return;
             std::fprintf(stderr, "%s: \"%s\" is cut off (%d of %d pixels)\n", qPrintable(name),
-                         qPrintable(text), w->width(), w->minimumSizeHint().width());
+                         qPrintable(text), room, needed);
             ++m_failures;
         };
         for (QLabel* label : window->findChildren<QLabel*>()) {
-            if (!label->wordWrap())
-                check(label, label->text());
+            if (!label->wordWrap() && !Qt::mightBeRichText(label->text()))
+                check(label, label->text(), label->contentsRect().width() - 2 * label->margin(), 0);
         }
-        for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-            check(button, button->text());
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            QStyle* style = button->style();
+            int extra = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+            if (auto* tool = qobject_cast<QToolButton*>(button)) {
+                if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+                    continue; // its text is its tool tip
+                if (tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
+                    extra = 0;
+            }
+            if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
+                extra += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
+                         style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+            else
+                extra += 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) / 2;
+            check(button, button->text(), button->width(), extra);
+        }
     }
 
     // The window a menu item opens: the active workspace window, else a
@@ -307,6 +333,7 @@ QList<Shot> commonShots()
         {QStringLiteral("frmReaderSettings"), menu("mnuSetupReaderSettings")},
         {QStringLiteral("frmAppSettings"), menu("mnuSetupAppSettings")},
         {QStringLiteral("frmPoll"), menu("mnuTerminalDataPoll")},
+        {QStringLiteral("frmHoursWorked"), menu("mnuTerminalDataHoursWorked")},
         {QStringLiteral("frmEditor"), menu("mnuTerminalDataTikoraNotepad")},
         {QStringLiteral("frmFind"),
          [](Shooter& s) -> QWidget* {

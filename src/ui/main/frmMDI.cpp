@@ -32,8 +32,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolBar>
@@ -807,9 +809,34 @@ QMdiSubWindow* frmMDI::addChild(QWidget* window)
         if (const QVariant top = window->property("mdiTop"); top.isValid())
             sub->move(sub->x(), top.toInt());
     }
+    // A window whose layout fixes its size (it grows and shrinks with what it
+    // shows) takes its frame along.
+    if (window->layout() && window->layout()->sizeConstraint() == QLayout::SetFixedSize)
+        window->installEventFilter(this);
     sub->show();
     m_mdi->setActiveSubWindow(sub);
     return sub;
+}
+
+bool frmMDI::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        auto* window = qobject_cast<QWidget*>(watched);
+        auto* sub = window ? qobject_cast<QMdiSubWindow*>(window->parentWidget()) : nullptr;
+        if (sub && !sub->isMaximized() && !sub->isMinimized()) {
+            const QSize frame = sub->size() - static_cast<QResizeEvent*>(event)->oldSize();
+            const QSize size = window->size() + frame;
+            if (static_cast<QResizeEvent*>(event)->oldSize().isValid() && size != sub->size()) {
+                const bool fixed = sub->minimumSize() == sub->maximumSize();
+                sub->setMinimumSize(0, 0);
+                sub->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+                sub->resize(size);
+                if (fixed)
+                    sub->setFixedSize(size);
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 frmHelp* frmMDI::showHelp(bool search)

@@ -89,6 +89,7 @@ class frmMDI final : public QMainWindow
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void buildMenus();
