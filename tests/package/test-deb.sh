@@ -88,9 +88,8 @@ fi
 
 status=0
 out=$(timeout 60 "$bin/tikora" --help 2>&1) || status=$?
-# Until the program has its own --help it ends with its usage line and
-# status 2; either way it has to load, answer and end on its own.
-[ "$status" -eq 0 ] || [ "$status" -eq 2 ] || fail "tikora --help exited with $status: $out"
+# It has to load, answer and end on its own, without a display.
+[ "$status" -eq 0 ] || fail "tikora --help exited with $status: $out"
 expect_in "$out" "--home" "tikora --help"
 
 # The program started for real keeps running (it is stopped after a few
