@@ -6,6 +6,7 @@
 #include "config/Detection.h"
 #include "core/Settings.h"
 #include "readersim/SimulatorThread.h"
+#include "session/ReaderSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -49,14 +50,15 @@ int main(int argc, char** argv)
 
     DetectRequest request;
     request.port = 1;
-    request.list = DetectHigh;
+    request.list = DetectList::High;
     request.addressed = true;
     request.rangeFrom = 0;
     request.rangeTo = 9;
 
+    ReaderSession session(*home.ctx);
     QElapsedTimer timer;
     timer.start();
-    const DetectOutcome out = DetectReaderSettings(*home.ctx, request);
+    const DetectOutcome out = DetectReaderSettings(session, request);
     const double measured = double(timer.nsecsElapsed()) / 1e6;
     const int perProbe = machineSpeed * 10 + 6 * pollTimeOut;
     const double arithmetic = double(out.probes) * perProbe;

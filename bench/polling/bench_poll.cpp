@@ -9,10 +9,10 @@
 #include "TestHome.h"
 #include "core/Settings.h"
 #include "core/Wait.h"
-#include "link/SerialLink.h"
 #include "link/TextSink.h"
 #include "polling/PollEngine.h"
 #include "readersim/SimulatorThread.h"
+#include "session/ReaderSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -92,12 +92,12 @@ Run poll(int count, bool paced, int pollDelay, int machineSpeed, bool rs485 = fa
     }
     if (!home.start())
         qFatal("start-up failed");
-    SerialLink serial(*home.ctx);
+    ReaderSession session(*home.ctx);
     StringSink term, response;
     TrafficTrimmer trimmer;
     trimmer.sim = paced ? nullptr : &sim;
-    PollEngine engine(*home.ctx, term, response, &trimmer);
-    if (!serial.OpenPort())
+    PollEngine engine(session, term, response, &trimmer);
+    if (!session.OpenPort())
         qFatal("port did not open");
     pumpUntil([] { return false; }, 100); // the ACKs of an RS485 opening
     sim.clearTraffic(QStringLiteral("line"));
@@ -114,7 +114,7 @@ Run poll(int count, bool paced, int pollDelay, int machineSpeed, bool rs485 = fa
         sim.bytesReceived(QStringLiteral("line")).size() + sim.bytesSent(QStringLiteral("line")).size();
     if (run.records != count)
         std::printf("warning: %d of %d records polled\n", run.records, count);
-    serial.ClosePort();
+    session.ClosePort();
     thread.stop();
     return run;
 }

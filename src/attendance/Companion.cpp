@@ -169,11 +169,11 @@ std::optional<DbError> createCompanionDatabase(AppContext& ctx, const QString& t
                                                bool demo)
 {
     const CompanionLocation location = parseCompanionLocation(target);
-    if (location.kind == CompanionLocation::Invalid)
+    if (location.kind == CompanionLocation::Kind::Invalid)
         return DbError{dberr::FileNotFound,
                        QStringLiteral("Not a database file or server address: %1").arg(target)};
     bool created = false;
-    if (location.kind == CompanionLocation::SQLiteFile) {
+    if (location.kind == CompanionLocation::Kind::SQLiteFile) {
         if (QFile::exists(location.path))
             return DbError{dberr::ObjectExists,
                            QStringLiteral("A file is already there: %1").arg(location.path)};

@@ -205,8 +205,8 @@ void frmAppSettings::dataSourceChosen()
 
 void frmAppSettings::browseDataFile()
 {
-    const QString path = m_ctx.op.chooseFile(
-        {FileRequest::Open, QStringLiteral("Find Data Source"), m_ctx.ProgramFolder, CompanionFileFilter});
+    const QString path = m_ctx.op.chooseFile({FileRequest::Kind::Open, QStringLiteral("Find Data Source"),
+                                              m_ctx.ProgramFolder, CompanionFileFilter});
     if (!path.isEmpty())
         txtVarkelDataFile->setPlainText(QDir::toNativeSeparators(path));
 }
@@ -214,15 +214,16 @@ void frmAppSettings::browseDataFile()
 void frmAppSettings::browseTextFile(int n)
 {
     const QString path = m_ctx.op.chooseFile(
-        {FileRequest::Open, QStringLiteral("Find Data Source"), m_ctx.ProgramFolder, TextSourceFilter});
+        {FileRequest::Kind::Open, QStringLiteral("Find Data Source"), m_ctx.ProgramFolder, TextSourceFilter});
     if (!path.isEmpty())
         txtTextFileSource[n]->setText(QDir::toNativeSeparators(path));
 }
 
 void frmAppSettings::browseDestination()
 {
-    const QString folder = m_ctx.op.chooseFile({FileRequest::Folder, QStringLiteral("Destination Folder"),
-                                                txtTextFileDestination->text(), QString()});
+    const QString folder =
+        m_ctx.op.chooseFile({FileRequest::Kind::Folder, QStringLiteral("Destination Folder"),
+                             txtTextFileDestination->text(), QString()});
     if (!folder.isEmpty())
         txtTextFileDestination->setText(QDir::toNativeSeparators(folder));
 }
@@ -232,25 +233,22 @@ void frmAppSettings::save()
     const QString app = setting::Application;
     const QString source = cboDataSource->currentText();
     if (source != m_ctx.AppSettings.DataSource) {
-        if (PutSetting(m_ctx, app, QStringLiteral("Data Source"), source))
-            m_ctx.AppSettings.DataSource = source;
+        ChangeSetting(m_ctx, app, QStringLiteral("Data Source"), source);
     }
     if (source != DataSourceText) {
         const QString file = txtVarkelDataFile->toPlainText().trimmed();
         if (file != m_ctx.DatabaseSettings.DataFile) {
             // A server address names no file: it is checked when it is opened.
             if (QFileInfo(file).isFile() || isCompanionLocation(file)) {
-                if (PutSetting(m_ctx, app, QStringLiteral("Data File"), file))
-                    m_ctx.DatabaseSettings.DataFile = file;
+                ChangeSetting(m_ctx, app, QStringLiteral("Data File"), file);
             } else {
                 m_ctx.op.inform(QStringLiteral("File does not exist!"));
             }
         }
         const bool autoImport = chkAutoImport->isChecked();
         if (autoImport != m_ctx.DatabaseSettings.AutoImport) {
-            if (PutSetting(m_ctx, app, QStringLiteral("Auto Import"),
-                           autoImport ? QStringLiteral("1") : QStringLiteral("0")))
-                m_ctx.DatabaseSettings.AutoImport = autoImport;
+            ChangeSetting(m_ctx, app, QStringLiteral("Auto Import"),
+                          autoImport ? QStringLiteral("1") : QStringLiteral("0"));
         }
         return;
     }
@@ -261,8 +259,7 @@ void frmAppSettings::save()
         if (file == m_ctx.TextFileSettings.TextSourceFile[i])
             continue;
         if (QFileInfo(file).isFile()) {
-            if (PutSetting(m_ctx, app, QStringLiteral("TextSourceFile%1").arg(i + 1), file))
-                m_ctx.TextFileSettings.TextSourceFile[i] = file;
+            ChangeSetting(m_ctx, app, QStringLiteral("TextSourceFile%1").arg(i + 1), file);
         } else {
             m_ctx.op.inform(QLatin1String(missing[i]));
         }
@@ -270,15 +267,13 @@ void frmAppSettings::save()
     const QString folder = txtTextFileDestination->text().trimmed();
     if (folder != m_ctx.TextFileSettings.TextDestination) {
         if (QFileInfo(folder).isDir()) {
-            if (PutSetting(m_ctx, app, QStringLiteral("TextDestination"), folder))
-                m_ctx.TextFileSettings.TextDestination = folder;
+            ChangeSetting(m_ctx, app, QStringLiteral("TextDestination"), folder);
         } else {
             m_ctx.op.inform(QStringLiteral("The destination folder does not exist!"));
         }
     }
     if (m_dateFormat != (m_ctx.TextFileSettings.DateFormat == 0 ? 0 : 1)) {
-        if (PutSetting(m_ctx, app, QStringLiteral("DateFormat"), QString::number(m_dateFormat)))
-            m_ctx.TextFileSettings.DateFormat = qint16(m_dateFormat);
+        ChangeSetting(m_ctx, app, QStringLiteral("DateFormat"), QString::number(m_dateFormat));
     }
 }
 

@@ -182,7 +182,7 @@ void frmHoursWorked::refresh()
 void frmHoursWorked::exportCsv()
 {
     const QString path =
-        m_ctx.op.chooseFile({FileRequest::Save, QStringLiteral("Export Hours Worked"), m_ctx.DataFolder,
+        m_ctx.op.chooseFile({FileRequest::Kind::Save, QStringLiteral("Export Hours Worked"), m_ctx.DataFolder,
                              QStringLiteral("CSV Files (*.csv);;All Files (*)")});
     if (path.isEmpty())
         return;

@@ -42,7 +42,7 @@ int createCompanion(CliRun& run, bool demo)
         return exitcode::Failed;
     }
     run.out << (demo ? "Demo companion database created: " : "Companion database created: ")
-            << (parseCompanionLocation(target).kind == CompanionLocation::SQLiteFile
+            << (parseCompanionLocation(target).kind == CompanionLocation::Kind::SQLiteFile
                     ? QDir::toNativeSeparators(target)
                     : target)
             << '\n';

@@ -4,19 +4,16 @@
 #include "cli/ConfigCommands.h"
 #include "cli/PollCommands.h"
 #include "cli/TerminalOperator.h"
+#include "config/ReaderDirectory.h"
 #include "core/AppContext.h"
-#include "core/ReaderTables.h"
-#include "core/ReaderText.h"
 #include "core/SettingRules.h"
 #include "core/Settings.h"
-#include "link/NetLink.h"
-#include "protocol/Commands.h"
-#include "protocol/Maintenance.h"
+#include "session/Commands.h"
+#include "session/Maintenance.h"
+#include "session/ReaderSession.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace tikora {
 
@@ -42,9 +39,16 @@ int runOutcome(CliRun& run, const std::function<Outcome()>& command)
 }
 
 // Runs a maintenance command and turns its outcome into the exit status.
-std::function<int(CliRun&)> maintenance(Outcome (*command)(AppContext&))
+std::function<int(CliRun&)> maintenance(Outcome (*command)(ReaderSession&))
 {
-    return [command](CliRun& run) { return runOutcome(run, [&] { return command(run.ctx); }); };
+    return [command](CliRun& run) { return runOutcome(run, [&] { return command(run.session); }); };
+}
+
+// A problem an engine handed back: on the error stream, the exit status by its kind.
+int problem(CliRun& run, const Problem& p)
+{
+    run.err << p.text << '\n';
+    return p.kind == Problem::Kind::Refused ? exitcode::Usage : exitcode::Failed;
 }
 
 bool isSecretField(const QString& field)
@@ -84,35 +88,29 @@ int settingsGet(CliRun& run)
 int settingsSet(CliRun& run)
 {
     const QString &key = run.args.at(0), &field = run.args.at(1), &value = run.args.at(2);
+    // Checked here too, so that a value the setting cannot hold is a usage error.
     if (const auto refused = CheckSetting(key, field, value))
         return usage(run, *refused);
-    return PutSetting(run.ctx, key, field, value) ? exitcode::Ok : exitcode::Failed;
+    return ChangeSetting(run.ctx, key, field, value) ? exitcode::Ok : exitcode::Failed;
 }
 
 int readersList(CliRun& run)
 {
-    QSqlQuery serial(run.ctx.SettingsDb.db());
-    if (!serial.exec(
-            QStringLiteral("SELECT \"ID\", \"Address\" FROM \"Reader\" ORDER BY \"Address\", rowid"))) {
-        run.err << serial.lastError().text() << '\n';
-        return exitcode::Failed;
-    }
+    const ReaderDirectory directory(run.ctx);
+    QList<ReaderDirectory::SerialReader> serial;
+    if (const auto failed = directory.serialReaders(serial))
+        return problem(run, *failed);
     run.out << "RS485 readers (ID, address):\n";
-    while (serial.next())
-        run.out << "  " << serial.value(0).toString() << '\t' << serial.value(1).toString() << '\n';
+    for (const auto& reader : std::as_const(serial))
+        run.out << "  " << reader.id << '\t' << reader.address << '\n';
 
-    QSqlQuery net(run.ctx.SettingsDb.db());
-    if (!net.exec(QStringLiteral(
-            "SELECT \"Name\", \"IP Address\", \"User\" FROM \"Internet Reader\" ORDER BY rowid"))) {
-        run.err << net.lastError().text() << '\n';
-        return exitcode::Failed;
-    }
+    QList<ReaderDirectory::NetReader> net;
+    if (const auto failed = directory.netReaders(net))
+        return problem(run, *failed);
     // The passwords stay in the database.
     run.out << "Network readers (name, IP address, user):\n";
-    while (net.next()) {
-        run.out << "  " << net.value(0).toString() << '\t' << net.value(1).toString() << '\t'
-                << net.value(2).toString() << '\n';
-    }
+    for (const auto& reader : std::as_const(net))
+        run.out << "  " << reader.name << '\t' << reader.ipAddress << '\t' << reader.user << '\n';
     return exitcode::Ok;
 }
 
@@ -120,95 +118,40 @@ int readersAdd(CliRun& run)
 {
     bool ok = false;
     const int address = run.args.at(1).toInt(&ok);
-    if (!ok || address < 0 || address > 126)
-        return usage(run, QStringLiteral("The address is a number from 0 to 126."));
-    if (run.args.at(0).trimmed().isEmpty() || run.args.at(0).size() > 50)
-        return usage(run, QStringLiteral("The reader ID has 1 to 50 characters."));
-    if (const auto refused = AddSerialReader(run.ctx, run.args.at(0), address)) {
-        run.err << *refused << '\n';
-        return exitcode::Failed;
-    }
-    return exitcode::Ok;
+    // A text that is no number is no reader address either.
+    const auto refused = ReaderDirectory(run.ctx).addSerialReader(run.args.at(0), ok ? address : -1);
+    return refused ? problem(run, *refused) : exitcode::Ok;
 }
 
 int readersRemove(CliRun& run)
 {
-    QSqlQuery remove(run.ctx.SettingsDb.db());
-    remove.prepare(QStringLiteral("DELETE FROM \"Reader\" WHERE \"ID\" = ?"));
-    remove.addBindValue(run.args.at(0));
-    if (!remove.exec()) {
-        run.err << remove.lastError().text() << '\n';
-        return exitcode::Failed;
-    }
-    if (remove.numRowsAffected() < 1) {
-        run.err << "No reader with the ID " << run.args.at(0) << ".\n";
-        return exitcode::Failed;
-    }
-    return exitcode::Ok;
+    const auto refused = ReaderDirectory(run.ctx).removeSerialReader(run.args.at(0));
+    return refused ? problem(run, *refused) : exitcode::Ok;
 }
 
 int netReadersAdd(CliRun& run)
 {
-    const QString name = run.args.at(0);
-    const QString ip = run.args.at(1);
-    const QString user = run.args.at(2);
     QString password = run.args.at(3);
     if (password == QLatin1String("-")) {
         // Read from standard input, so the password stays out of the shell's history.
         QTextStream in(stdin);
         password = in.readLine();
     }
-    if (name.isEmpty() || name.size() > 50)
-        return usage(run, QStringLiteral("The name has 1 to 50 characters."));
-    if (!NetLink::parseAddress(ip) || ip.contains(QLatin1Char('-')) || ip.size() > 50)
-        return usage(run,
-                     QStringLiteral("The IP address is a host or address, optionally followed by :port."));
-    if (user.size() > 50 || password.size() > 50)
-        return usage(run, QStringLiteral("User and password have at most 50 characters."));
-    for (const auto& [field, value] : {std::pair{QStringLiteral("The name"), name},
-                                       {QStringLiteral("The user"), user},
-                                       {QStringLiteral("The password"), password}}) {
-        if (holdsControlCharacters(value))
-            return usage(run, controlCharactersRefusal(field));
-    }
-    QSqlQuery exists(run.ctx.SettingsDb.db());
-    exists.prepare(QStringLiteral("SELECT COUNT(*) FROM \"Internet Reader\" WHERE \"IP Address\" = ?"));
-    exists.addBindValue(ip);
-    if (exists.exec() && exists.next() && exists.value(0).toInt() > 0) {
-        run.err << "A network reader at " << ip << " is already listed.\n";
-        return exitcode::Failed;
-    }
-    QSqlQuery insert(run.ctx.SettingsDb.db());
-    insert.prepare(QStringLiteral("INSERT INTO \"Internet Reader\" (\"Name\", \"IP Address\", \"User\", "
-                                  "\"password\") VALUES (?, ?, ?, ?)"));
-    insert.addBindValue(name);
-    insert.addBindValue(ip);
-    insert.addBindValue(user);
-    insert.addBindValue(password);
-    if (!insert.exec()) {
-        run.err << insert.lastError().text() << '\n';
-        return exitcode::Failed;
-    }
-    return exitcode::Ok;
+    const auto refused =
+        ReaderDirectory(run.ctx).addNetReader(run.args.at(0), run.args.at(1), run.args.at(2), password);
+    return refused ? problem(run, *refused) : exitcode::Ok;
 }
 
 int totals(CliRun& run)
 {
-    switch (run.ctx.AppSettings.ReaderMode) {
-    case ModeDC:
-        if (run.ctx.CommSettings.Interface == TcpIp) {
-            // The data-collector counters are read on the serial line only.
-            run.err << "Data-collector totals are read over a serial line.\n";
-            return exitcode::Failed;
-        }
-        return runOutcome(run, [&] { return ShowTraxTotals(run.ctx); });
-    case ModeSTA:
-    case ModeSA:
-        return runOutcome(run, [&] { return ShowAccessTotals(run.ctx); });
-    default:
-        run.err << "Readers in mode J keep no totals.\n";
+    // The counters of the reader's mode: the DC menu's or the STA/SA menu's.
+    const bool dc = run.ctx.AppSettings.ReaderMode == ModeDC;
+    if (const auto why = unavailable(dc ? ReaderCommand::TraxTotals : ReaderCommand::AccessTotals,
+                                     run.session.commandState())) {
+        run.err << *why << '\n';
         return exitcode::Failed;
     }
+    return runOutcome(run, [&] { return dc ? ShowTraxTotals(run.session) : ShowAccessTotals(run.session); });
 }
 
 int recordSize(CliRun& run)
@@ -218,16 +161,16 @@ int recordSize(CliRun& run)
     if (!ok)
         return usage(run, QStringLiteral("The record size is a number from 4 to 150."));
     run.op.queueText(run.args.at(0));
-    return runOutcome(run, [&] { return SetTraxRecordSize(run.ctx); });
+    return runOutcome(run, [&] { return SetTraxRecordSize(run.session); });
 }
 
-std::function<int(CliRun&)> cardCommand(Outcome (*command)(AppContext&))
+std::function<int(CliRun&)> cardCommand(Outcome (*command)(ReaderSession&))
 {
     return [command](CliRun& run) {
         if (run.args.at(0).isEmpty())
             return usage(run, QStringLiteral("The card ID is not empty."));
         run.op.queueText(run.args.at(0));
-        return runOutcome(run, [&] { return command(run.ctx); });
+        return runOutcome(run, [&] { return command(run.session); });
     };
 }
 
@@ -247,7 +190,7 @@ int send(CliRun& run)
     const bool serialProgramming = takeFlag(args, QStringLiteral("--serial-programming"));
     if (args.size() != 1)
         return usage(run, QStringLiteral("Usage: tikora-cli send [--serial-programming] TEXT"));
-    const SendCommandResult result = SendReaderCommand(run.ctx, args.first(), serialProgramming);
+    const SendCommandResult result = SendReaderCommand(run.session, args.first(), serialProgramming);
     if (result.response)
         run.out << TerminalOperator::terminalText(*result.response);
     if (!result.answered) {
@@ -264,13 +207,12 @@ int option(CliRun& run)
     const bool withNul = takeFlag(args, QStringLiteral("--nul"));
     if (args.size() != 1)
         return usage(run, QStringLiteral("Usage: tikora-cli option [--nul] TEXT"));
-    if (!EnsureLinkReady(run.ctx))
-        return exitcode::Failed;
     const int errorsBefore = run.op.errorsShown();
-    const QString result = SendOptionCommand(run.ctx, args.first(), withNul);
+    bool sent = false;
+    const QString result = SendOptionCommand(run.session, args.first(), withNul, &sent);
     if (!result.isEmpty())
         run.out << TerminalOperator::terminalText(result);
-    if (run.op.errorsShown() > errorsBefore || result == CommandNotAcknowledged)
+    if (!sent || run.op.errorsShown() > errorsBefore || result == CommandNotAcknowledged)
         return exitcode::Failed;
     return exitcode::Ok;
 }
@@ -334,14 +276,16 @@ const QList<CliCommand>& cliCommands()
          CliNeeds::Line,
          0,
          0,
-         maintenance(GetReaderVersion)},
+         maintenance(GetReaderVersion),
+         ReaderCommand::ReaderVersion},
         {QStringLiteral("reset"),
          {},
          QStringLiteral("reset the reader to factory defaults (asks; --yes confirms)"),
          CliNeeds::Line,
          0,
          0,
-         maintenance(ResetReader)},
+         maintenance(ResetReader),
+         ReaderCommand::ResetReader},
         {QStringLiteral("totals"),
          {},
          QStringLiteral("show the reader's record counters (DC, STA, SA)"),
@@ -351,15 +295,16 @@ const QList<CliCommand>& cliCommands()
          totals},
         {QStringLiteral("record-size"), QStringLiteral("N"),
          QStringLiteral("set the DC record size, 4-150 (erases the reader's data; --yes confirms)"),
-         CliNeeds::Line, 1, 1, recordSize},
+         CliNeeds::Line, 1, 1, recordSize, ReaderCommand::TraxRecordSize},
         {QStringLiteral("add-card"), QStringLiteral("ID"),
          QStringLiteral("add a card ID to the reader's access list"), CliNeeds::Line, 1, 1,
-         cardCommand(AddCardData)},
+         cardCommand(AddCardData), ReaderCommand::AddCard},
         {QStringLiteral("remove-card"), QStringLiteral("ID"),
          QStringLiteral("remove a card ID from the reader's access list"), CliNeeds::Line, 1, 1,
-         cardCommand(RemoveCardData)},
+         cardCommand(RemoveCardData), ReaderCommand::RemoveCard},
         {QStringLiteral("send"), QStringLiteral("[--serial-programming] TEXT"),
-         QStringLiteral("send a command as typed and show the answer"), CliNeeds::Line, 1, 2, send},
+         QStringLiteral("send a command as typed and show the answer"), CliNeeds::Line, 1, 2, send,
+         ReaderCommand::SendCommand},
         {QStringLiteral("option"), QStringLiteral("[--nul] TEXT"),
          QStringLiteral("send a configuration command and show the verdict"), CliNeeds::Line, 1, 2, option},
         {QStringLiteral("status"),
@@ -368,14 +313,16 @@ const QList<CliCommand>& cliCommands()
          CliNeeds::Line,
          0,
          0,
-         maintenance(GetNetworkStatus)},
+         maintenance(GetNetworkStatus),
+         ReaderCommand::NetworkStatus},
         {QStringLiteral("network-settings"),
          {},
          QStringLiteral("network reader settings (TCP/IP)"),
          CliNeeds::Line,
          0,
          0,
-         maintenance(GetNetworkSettings)},
+         maintenance(GetNetworkSettings),
+         ReaderCommand::NetworkSettings},
         {QStringLiteral("poll"), QStringLiteral("[--all] [--purge] [--for SECONDS]"),
          QStringLiteral("poll the current reader (--all: every reader) into the day's poll file; --purge "
                         "erases what was polled (asks; --yes confirms); listening modes run until "
@@ -395,6 +342,12 @@ const QList<CliCommand>& cliCommands()
         {QStringLiteral("set-line"), QStringLiteral("--baud B --data-parity n8|e7|o7 --new-address A|none"),
          QStringLiteral("change the reader's line settings and address, from the current settings"),
          CliNeeds::Settings, 6, 6, runSetLineCommand},
+        {QStringLiteral("reader-settings"),
+         QStringLiteral("[--type kvt|wlx100] [--mode j|dc|sta|sa] [--interface rs232|rs485|tcpip]"),
+         QStringLiteral(
+             "store the reader type, mode and interface and tell the reader its mode, as the Reader "
+             "Settings window does"),
+         CliNeeds::Line, 0, 6, runReaderSettingsCommand},
         {QStringLiteral("companion create"), QStringLiteral("--product pelto|gardo TARGET"),
          QStringLiteral(
              "create an empty companion database (an SQLite file, or postgresql://user@host:port/db)"),

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "session/Availability.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
+#include <optional>
 
 namespace tikora {
 
 class AppContext;
+class ReaderSession;
 class TerminalOperator;
 
 // Exit statuses of tikora-cli.
@@ -22,6 +26,7 @@ inline constexpr int Usage = 2;  // wrong usage
 struct CliRun
 {
     AppContext& ctx;
+    ReaderSession& session;
     TerminalOperator& op;
     QTextStream& out;
     QTextStream& err;
@@ -46,6 +51,9 @@ struct CliCommand
     int minArgs = 0;
     int maxArgs = 0; // -1: any number
     std::function<int(CliRun&)> run;
+    // The reader command it is, when the command rules decide whether it is
+    // offered (checked before anything reaches the line).
+    std::optional<ReaderCommand> offered = std::nullopt;
 };
 
 const QList<CliCommand>& cliCommands();

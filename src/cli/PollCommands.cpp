@@ -6,6 +6,8 @@
 #include "core/AppContext.h"
 #include "link/TextSink.h"
 #include "polling/PollEngine.h"
+#include "session/Availability.h"
+#include "session/ReaderSession.h"
 
 #include <QDir>
 #include <QTimer>
@@ -158,11 +160,13 @@ int runPollCommand(CliRun& run)
     StreamSink term(run.out);
     StreamSink response(run.out);
     ProgressLine progress(run.out);
-    PollEngine engine(run.ctx, term, response, &progress);
+    PollEngine engine(run.session, term, response, &progress);
     engine.allReaders = all;
-    if (purge && !engine.purgeAvailable()) {
-        run.err << "Readers in mode J and SA send their records by themselves: there is nothing to purge.\n";
-        return exitcode::Usage;
+    if (purge) {
+        if (const auto why = unavailable(ReaderCommand::Purge, run.session.commandState())) {
+            run.err << *why << '\n';
+            return exitcode::Usage;
+        }
     }
     {
         StopWatch stop(run.ctx, seconds);
@@ -186,9 +190,9 @@ int runPurgeCommand(CliRun& run)
 {
     StreamSink term(run.out);
     StreamSink response(run.out);
-    PollEngine engine(run.ctx, term, response);
-    if (!engine.purgeAvailable()) {
-        run.err << "Readers in mode J and SA keep no records to purge.\n";
+    PollEngine engine(run.session, term, response);
+    if (const auto why = unavailable(ReaderCommand::Purge, run.session.commandState())) {
+        run.err << *why << '\n';
         return exitcode::Usage;
     }
     const int errorsBefore = run.op.errorsShown();

@@ -3,11 +3,11 @@
 #include "cli/CliCommands.h"
 #include "cli/TerminalOperator.h"
 #include "core/AppContext.h"
+#include "core/ReaderAddress.h"
 #include "core/ReaderTables.h"
 #include "core/Startup.h"
-#include "core/Wait.h"
-#include "link/NetLink.h"
-#include "link/SerialLink.h"
+#include "session/Availability.h"
+#include "session/ReaderSession.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,13 +43,12 @@ std::optional<Options> parseOptions(const QStringList& arguments, QTextStream& e
             if (a == QLatin1String("--home")) {
                 options.home = value;
             } else {
-                bool ok = false;
-                const int n = value.toInt(&ok);
-                if (!ok || n < 0 || n > 126) {
-                    err << "--address takes a number from 0 to 126.\n";
+                const auto address = parseReaderAddress(value);
+                if (!address) {
+                    err << "--address takes a number from " << readerAddressRange() << ".\n";
                     return std::nullopt;
                 }
-                options.address = n;
+                options.address = *address;
             }
         } else if (a == QLatin1String("--yes")) {
             options.yes = true;
@@ -82,27 +81,24 @@ QString initFolder(const Options& options)
 
 // On TCP/IP: connects to the default network reader and logs in, as the
 // program does at the start of a session.
-bool connectNetReader(AppContext& ctx, NetLink& net, QTextStream& err)
+bool connectNetReader(ReaderSession& session, QTextStream& err)
 {
-    if (ctx.CurrentNetReader.IPAddress.isEmpty()) {
+    switch (session.connectAndWait()) {
+    case ReaderSession::Connection::Up:
+        return true;
+    case ReaderSession::Connection::NoReader:
         err << "No network reader is chosen: settings set Reader DefaultIAddr ADDRESS.\n";
         return false;
-    }
-    bool refused = false;
-    QObject::connect(&net, &NetLink::loginWindowRequested, [&refused] { refused = true; });
-    net.Connect();
-    const int limit = ctx.timing.netAttemptMs * (NetLink::ReceiveAttempts + 1) + 30000;
-    pumpUntil([&] { return ctx.NetConnected || ctx.NetError; }, limit);
-    if (!ctx.NetConnected) {
-        if (!ctx.NetError)
-            err << "The network reader did not greet.\n";
+    case ReaderSession::Connection::Failed:
+        return false; // the socket error has been shown
+    case ReaderSession::Connection::NoGreeting:
+        err << "The network reader did not greet.\n";
         return false;
-    }
-    if (refused) {
+    case ReaderSession::Connection::LoginRefused:
         err << "The network reader refused the login.\n";
         return false;
     }
-    return true;
+    return false;
 }
 
 } // namespace
@@ -149,7 +145,9 @@ int main(int argc, char* argv[])
     TerminalOperator op(out, err, options->yes);
     SystemClock clock;
     AppContext ctx(op, clock);
-    CliRun run{ctx, op, out, err, args};
+    // The run's one reader session; the links stay closed until a command needs them.
+    ReaderSession session(ctx);
+    CliRun run{ctx, session, op, out, err, args};
     if (command->needs == CliNeeds::Folder)
         return finish(command->run(run));
 
@@ -158,19 +156,23 @@ int main(int argc, char* argv[])
     if (options->address) {
         if (ctx.CommSettings.Interface != RS485)
             err << "--address applies to RS485 lines only; the interface is not RS485.\n";
-        ctx.CurrentReader.Address = qint16(*options->address);
-        ctx.CurrentReader.ID = ReaderIdByAddress(ctx, ctx.CurrentReader.Address);
+        // For this run only: nothing is stored.
+        session.selectReader(*options->address, ReaderIdByAddress(ctx, qint16(*options->address)), false);
     }
     if (command->needs == CliNeeds::Settings)
         return finish(command->run(run));
 
-    SerialLink serial(ctx);
-    NetLink net(ctx);
-    if (ctx.CommSettings.Interface == TcpIp && !connectNetReader(ctx, net, err))
+    if (command->offered) {
+        if (const auto why = unavailable(*command->offered, session.commandState())) {
+            err << *why << '\n';
+            return finish(exitcode::Failed);
+        }
+    }
+    if (ctx.CommSettings.Interface == TcpIp && !connectNetReader(session, err))
         return finish(exitcode::Failed);
     const int status = command->run(run);
     // Whatever was written reaches the reader before the program ends.
-    if (serial.isOpen())
-        serial.ClosePort();
+    if (session.portOpen())
+        session.ClosePort();
     return finish(status);
 }

@@ -4,12 +4,13 @@
 #include "config/ReaderLine.h"
 #include "core/AppContext.h"
 #include "core/ControlChars.h"
-#include "link/LineLock.h"
+#include "core/ReaderAddress.h"
 #include "link/PortMessages.h"
 #include "link/PortSettings.h"
-#include "link/SerialLink.h"
-#include "protocol/Commands.h"
+#include "protocol/Framing.h"
 #include "protocol/MaintenanceTexts.h"
+#include "session/LineLock.h"
+#include "session/ReaderSession.h"
 
 #include <QScopeGuard>
 
@@ -31,12 +32,13 @@ QStringList DetectListEntries()
     return {QStringLiteral("Low(300,600,1200,2400)"), QStringLiteral("High(4800,9600,19200)")};
 }
 
-QStringList DetectCandidates(int list)
+QStringList DetectCandidates(DetectList list)
 {
-    const QStringList rates = list == DetectLow ? QStringList{QStringLiteral("300"), QStringLiteral("600"),
-                                                              QStringLiteral("1200"), QStringLiteral("2400")}
-                                                : QStringList{QStringLiteral("4800"), QStringLiteral("9600"),
-                                                              QStringLiteral("19200")};
+    const QStringList rates =
+        list == DetectList::Low
+            ? QStringList{QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"),
+                          QStringLiteral("2400")}
+            : QStringList{QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200")};
     QStringList candidates;
     for (const QString& rate : rates) {
         candidates << rate + QStringLiteral(",n,8,1") << rate + QStringLiteral(",o,7,1")
@@ -47,14 +49,7 @@ QStringList DetectCandidates(int list)
 
 QByteArray ProbeFrame(int address)
 {
-    if (address < 0)
-        return QByteArray("V") + ctl::CR;
-    QByteArray frame;
-    frame.append(char(quint8(address + 128)));
-    frame.append(ctl::STX);
-    frame.append('V');
-    frame.append(ctl::ETX);
-    return frame;
+    return address < 0 ? frameUnaddressed("V") : frameAddressed(qint16(address), "V");
 }
 
 bool ReplyCounts(const QByteArray& reply)
@@ -83,13 +78,18 @@ QString DetectFoundMessage(const QString& portLabel, const QString& settings, in
     return lines.join(CrLf);
 }
 
-SettingsDetector::SettingsDetector(AppContext& ctx) : m_ctx(ctx) {}
+SettingsDetector::SettingsDetector(ReaderSession& session) : m_session(session), m_ctx(session.ctx()) {}
 
 DetectOutcome SettingsDetector::run(const DetectRequest& request)
 {
     DetectOutcome out;
     if (m_running)
         return out;
+    LineLock lock(m_session);
+    if (!lock) {
+        m_session.tellLineBusy();
+        return out;
+    }
     m_running = true;
     m_stop = false;
     bool busy = true;
@@ -173,22 +173,21 @@ DetectOutcome SettingsDetector::run(const DetectRequest& request)
     return out;
 }
 
-DetectOutcome DetectReaderSettings(AppContext& ctx, const DetectRequest& request,
+DetectOutcome DetectReaderSettings(ReaderSession& session, const DetectRequest& request,
                                    const std::function<void(const QString& settings, int address)>& onProbe)
 {
-    LineLock lock(ctx);
-    if (!lock) {
-        TellLineBusy(ctx);
+    if (session.lineBusy()) {
+        session.tellLineBusy();
         return {};
     }
-    const bool wasOpen = ctx.serial && ctx.serial->isOpen();
+    const bool wasOpen = session.portOpen();
     if (wasOpen)
-        ClosePort(ctx);
-    SettingsDetector detector(ctx);
+        session.ClosePort();
+    SettingsDetector detector(session);
     detector.onProbe = onProbe;
     DetectOutcome out = detector.run(request);
     if (wasOpen)
-        OpenPort(ctx);
+        session.OpenPort();
     return out;
 }
 
@@ -220,25 +219,19 @@ QString AddressCommand(int address)
 QByteArray SetCommandFrame(int address, const QString& text)
 {
     const QByteArray body = QByteArray(1, ctl::NUL) + text.toLatin1();
-    if (address < 0)
-        return body + ctl::CR;
-    QByteArray frame;
-    frame.append(char(quint8(address + 128)));
-    frame.append(ctl::STX);
-    frame.append(body);
-    frame.append(ctl::ETX);
-    return frame;
+    return address < 0 ? frameUnaddressed(body) : frameAddressed(qint16(address), body);
 }
 
-SetLineOutcome SetReaderLine(AppContext& ctx, const SetLineRequest& request)
+SetLineOutcome SetReaderLine(ReaderSession& session, const SetLineRequest& request)
 {
+    AppContext& ctx = session.ctx();
     SetLineOutcome out;
-    LineLock lock(ctx);
+    LineLock lock(session);
     if (!lock) {
-        TellLineBusy(ctx);
+        session.tellLineBusy();
         return out;
     }
-    ClosePort(ctx);
+    session.ClosePort();
 
     const QString tail = linechoice::tailOf(request.currentDataParity);
     const QString newBaudCommand = BaudCommand(request.newBaud);
@@ -247,8 +240,8 @@ SetLineOutcome SetReaderLine(AppContext& ctx, const SetLineRequest& request)
     const bool addressChanges = request.newAddress != request.currentAddress;
     if ((baudChanges && newBaudCommand.isEmpty()) ||
         (dataParityChanges && DataParityCommand(request.newDataParity).isEmpty()) || tail.isEmpty() ||
-        request.newAddress < -1 || request.newAddress > 126 || request.currentAddress < -1 ||
-        request.currentAddress > 126) {
+        (request.newAddress != -1 && !isReaderAddress(request.newAddress)) ||
+        (request.currentAddress != -1 && !isReaderAddress(request.currentAddress))) {
         ctx.op.showError(QString(), QStringLiteral("Invalid reader settings."));
         return out;
     }
@@ -308,14 +301,12 @@ SetLineOutcome SetReaderLine(AppContext& ctx, const SetLineRequest& request)
     return out;
 }
 
-bool SetLineFromCurrent(AppContext& ctx, const QString& baud, const QString& dataParity,
-                        const QString& address, SetLineOutcome* outcome, QString* error)
+std::optional<Problem> SetLineFromCurrent(ReaderSession& session, const QString& baud,
+                                          const QString& dataParity, const QString& address,
+                                          SetLineOutcome* outcome)
 {
-    const auto refuse = [&](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+    const AppContext& ctx = session.ctx();
+    const auto refuse = [](const QString& why) { return std::optional<Problem>(Problem::refused(why)); };
     SetLineRequest request;
     request.port = ctx.CommSettings.Port;
     request.currentBaud = linechoice::baudOf(ctx.CommSettings.Settings);
@@ -323,7 +314,7 @@ bool SetLineFromCurrent(AppContext& ctx, const QString& baud, const QString& dat
     if (request.currentDataParity < 0)
         return refuse(QStringLiteral("The current settings %1 are not one of n,8,1, e,7,1 or o,7,1.")
                           .arg(ctx.CommSettings.Settings));
-    request.currentAddress = ctx.CurrentReader.Address >= 0 ? ctx.CurrentReader.Address : -1;
+    request.currentAddress = isReaderAddress(ctx.CurrentReader.Address) ? ctx.CurrentReader.Address : -1;
     if (!linechoice::baudRates().contains(baud.trimmed()))
         return refuse(QStringLiteral("Baud rate %1 is not one of %2.")
                           .arg(baud, linechoice::baudRates().join(QStringLiteral(", "))));
@@ -340,16 +331,15 @@ bool SetLineFromCurrent(AppContext& ctx, const QString& baud, const QString& dat
     if (address.trimmed().compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) {
         request.newAddress = -1;
     } else {
-        bool ok = false;
-        const int a = address.trimmed().toInt(&ok);
-        if (!ok || a < 0 || a > 126)
-            return refuse(QStringLiteral("The address must be none or 0 to 126."));
-        request.newAddress = a;
+        const auto a = parseReaderAddress(address);
+        if (!a)
+            return refuse(QStringLiteral("The address must be none or %1.").arg(readerAddressRange()));
+        request.newAddress = *a;
     }
-    const SetLineOutcome out = SetReaderLine(ctx, request);
+    const SetLineOutcome out = SetReaderLine(session, request);
     if (outcome)
         *outcome = out;
-    return true;
+    return std::nullopt;
 }
 
 } // namespace tikora

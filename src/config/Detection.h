@@ -1,22 +1,26 @@
 #pragma once
 
+#include "core/Problem.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
 #include <functional>
+#include <optional>
 
 namespace tikora {
 
 class AppContext;
+class ReaderSession;
 
 // The candidate lists of the detection: 0 low rates, 1 high rates.
-enum DetectList { DetectLow = 0, DetectHigh = 1 };
+enum class DetectList { Low = 0, High = 1 };
 
 // "Low(300,600,1200,2400)" and "High(4800,9600,19200)".
 QStringList DetectListEntries();
 // The settings a list tries, by index ("4800,n,8,1", "4800,o,7,1", ...).
 // A run tries them from the last index down.
-QStringList DetectCandidates(int list);
+QStringList DetectCandidates(DetectList list);
 
 inline const QString DetectFailedText =
     QStringLiteral("Unable to detect reader settings. Please select different parameters and try again!");
@@ -35,7 +39,7 @@ struct DetectRequest
 {
     int port = 1;
     QString portLabel; // as the port list shows it ("Com1"); "" gives "Com<port>"
-    int list = DetectHigh;
+    DetectList list = DetectList::High;
     bool addressed = false;
     int rangeFrom = 0;
     int rangeTo = 0;
@@ -54,18 +58,19 @@ struct DetectOutcome
 };
 
 // The search for a reader's line settings on one serial port. Runs on the
-// calling thread; every wait processes events, so stop() from a button
-// takes effect after the probe that is running. The operator sees the busy
-// pointer, the found message or DetectFailedText; an error (the port does
-// not open, a setting is refused) is reported with ShowError.
+// calling thread and holds the line meanwhile; every wait processes events,
+// so stop() from a button takes effect after the probe that is running. The
+// operator sees the busy pointer, the found message or DetectFailedText; an
+// error (the port does not open, a setting is refused) is reported with
+// ShowError.
 //
 // The main port is left as it is: the window closes it at loading (and the
-// command line never opens it).
+// command line around the run).
 class SettingsDetector final
 {
     Q_DISABLE_COPY_MOVE(SettingsDetector)
   public:
-    explicit SettingsDetector(AppContext& ctx);
+    explicit SettingsDetector(ReaderSession& session);
 
     DetectOutcome run(const DetectRequest& request);
     void stop() { m_stop = true; }
@@ -76,6 +81,7 @@ class SettingsDetector final
     std::function<void(const QString& settings, int address)> onProbe;
 
   private:
+    ReaderSession& m_session;
     AppContext& m_ctx;
     bool m_stop = false;
     bool m_running = false;
@@ -85,7 +91,7 @@ class SettingsDetector final
 // main port, when open, is closed for the run and opened again afterwards.
 // `onProbe` as SettingsDetector::onProbe.
 DetectOutcome
-DetectReaderSettings(AppContext& ctx, const DetectRequest& request,
+DetectReaderSettings(ReaderSession& session, const DetectRequest& request,
                      const std::function<void(const QString& settings, int address)>& onProbe = {});
 
 // The reader's line as it is now and as it shall be: Set of the "Reader
@@ -126,13 +132,14 @@ QByteArray SetCommandFrame(int address, const QString& text);
 // outcome is shown ("Command Acknowledged!", ...); a failed send is reported
 // with ShowError and ends the run. The application's settings do not change
 // and the main port stays closed.
-SetLineOutcome SetReaderLine(AppContext& ctx, const SetLineRequest& request);
+SetLineOutcome SetReaderLine(ReaderSession& session, const SetLineRequest& request);
 
 // The command line's set-line: from the current settings (CommSettings.Port,
 // .Settings, CurrentReader.Address) to `baud`, `dataParity` ("n8", "e7" or
-// "o7") and `address` ("none" or 0..126). False with the reason in `error`
-// when an argument is not usable (nothing is sent then).
-bool SetLineFromCurrent(AppContext& ctx, const QString& baud, const QString& dataParity,
-                        const QString& address, SetLineOutcome* outcome, QString* error);
+// "o7") and `address` ("none" or a reader address). Refused when an argument
+// is not usable (nothing is sent then); nothing when it ran.
+std::optional<Problem> SetLineFromCurrent(ReaderSession& session, const QString& baud,
+                                          const QString& dataParity, const QString& address,
+                                          SetLineOutcome* outcome);
 
 } // namespace tikora

@@ -1,5 +1,7 @@
 #include "config/LineChoices.h"
 
+#include "core/ReaderAddress.h"
+
 namespace tikora::linechoice {
 
 QStringList baudRates()
@@ -55,7 +57,7 @@ QString addressText(int address)
 QStringList addressTexts()
 {
     QStringList list;
-    for (int a = 0; a <= 126; ++a)
+    for (int a = MinReaderAddress; a <= MaxReaderAddress; ++a)
         list << addressText(a);
     return list;
 }

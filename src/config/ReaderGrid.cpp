@@ -16,36 +16,6 @@
 
 namespace tikora {
 
-ReaderTableModel::ReaderTableModel(QObject* parent, const QSqlDatabase& db) : QSqlTableModel(parent, db) {}
-
-bool ReaderTableModel::isMasked(int column) const
-{
-    return record().fieldName(column).compare(QLatin1String("password"), Qt::CaseInsensitive) == 0;
-}
-
-QVariant ReaderTableModel::data(const QModelIndex& index, int role) const
-{
-    if (index.isValid() && isMasked(index.column()) &&
-        (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole ||
-         role == Qt::StatusTipRole || role == Qt::WhatsThisRole)) {
-        const QVariant value = QSqlTableModel::data(index, Qt::EditRole);
-        if (role != Qt::DisplayRole)
-            return {};
-        return value.isNull() || value.toString().isEmpty() ? QString() : Mask;
-    }
-    return QSqlTableModel::data(index, role);
-}
-
-bool ReaderTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (role == Qt::EditRole && value.typeId() == QMetaType::QString &&
-        holdsControlCharacters(value.toString())) {
-        emit valueRefused(record().fieldName(index.column()));
-        return false;
-    }
-    return QSqlTableModel::setData(index, value, role);
-}
-
 QWidget* PasswordDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const
 {
@@ -71,15 +41,12 @@ void PasswordDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         model->setData(index, typed, Qt::EditRole);
 }
 
-ReaderGrid::ReaderGrid(AppContext& ctx, const QString& table, QStringList refusedLines, QWidget* parent)
+ReaderGrid::ReaderGrid(AppContext& ctx, ReaderDirectory::Table table, QStringList refusedLines,
+                       QWidget* parent)
     : QTableView(parent), m_ctx(ctx), m_refusedLines(std::move(refusedLines))
 {
     setObjectName(QStringLiteral("TDBGrid1"));
-    m_model = new ReaderTableModel(this, ctx.SettingsDb.db());
-    m_model->setObjectName(QStringLiteral("Data1"));
-    m_model->setEditStrategy(QSqlTableModel::OnManualSubmit);
-    m_model->setTable(table);
-    m_model->select();
+    m_model = ReaderDirectory(ctx).editableModel(table, this);
     setModel(m_model);
     connect(m_model, &ReaderTableModel::valueRefused, this, [this](const QString& field) {
         m_ctx.op.inform(controlCharactersRefusal(field), Icon::Information);

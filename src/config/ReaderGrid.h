@@ -1,7 +1,8 @@
 #pragma once
 
+#include "config/ReaderDirectory.h"
+
 #include <QSet>
-#include <QSqlTableModel>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -10,28 +11,6 @@
 namespace tikora {
 
 class AppContext;
-
-// The table model of a reader directory grid. A column named "password" is
-// never shown in clear: what a view displays or offers as a tip is a mask
-// (empty stays empty). Its edit value stays the stored one, which the model
-// itself needs to find the row when it saves it.
-class ReaderTableModel final : public QSqlTableModel
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(ReaderTableModel)
-  public:
-    ReaderTableModel(QObject* parent, const QSqlDatabase& db);
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    // Texts with control characters are refused: names, users and passwords
-    // travel to readers, where a line end would start a command of its own.
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    bool isMasked(int column) const;
-    static inline const QString Mask = QStringLiteral("********");
-
-  signals:
-    // A value was refused; `field` names its column.
-    void valueRefused(const QString& field);
-};
 
 // The editor of a masked column: a password box that starts empty; what is
 // typed becomes the new value, an empty box keeps the old one.
@@ -58,7 +37,8 @@ class ReaderGrid final : public QTableView
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ReaderGrid)
   public:
-    ReaderGrid(AppContext& ctx, const QString& table, QStringList refusedLines, QWidget* parent = nullptr);
+    ReaderGrid(AppContext& ctx, ReaderDirectory::Table table, QStringList refusedLines,
+               QWidget* parent = nullptr);
 
     ReaderTableModel* tableModel() const { return m_model; }
 

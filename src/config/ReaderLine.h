@@ -1,10 +1,9 @@
 #pragma once
 
-#include "link/AnswerReader.h"
+#include "link/SerialDevice.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QSerialPort>
 #include <QString>
 
 namespace tikora {
@@ -29,10 +28,10 @@ class ReaderLine final : public QObject
     bool open(int port, const QString& settings, QString* error);
     // Changes the line settings of the open port.
     bool applySettings(const QString& settings, QString* error);
-    void close();
-    bool isOpen() const { return m_port.isOpen(); }
+    void close() { m_device.close(); }
+    bool isOpen() const { return m_device.isOpen(); }
     QString settings() const { return m_settings; }
-    QString deviceName() const { return m_port.portName(); }
+    QString deviceName() const { return m_device.deviceName(); }
 
     // Writes the bytes as they are, waits (bounded) until they have left the
     // output buffer and pauses MachineSpeed x 10 ms.
@@ -43,19 +42,14 @@ class ReaderLine final : public QObject
     Answer receive(const AnswerShape& shape);
     // Drops whatever is waiting in the input buffer (a late answer to an
     // earlier probe must not be taken for the answer to the next one).
-    void clearInput();
+    void clearInput() { m_device.discardInput(); }
 
     static constexpr int ReceiveAttempts = 6;
 
   private:
-    void onError(QSerialPort::SerialPortError error);
-
     AppContext& m_ctx;
-    QSerialPort m_port;
+    SerialDevice m_device;
     QString m_settings;
-    AnswerReader m_reader;
-    QString m_lostWhy;
-    bool m_closePending = false;
 };
 
 } // namespace tikora

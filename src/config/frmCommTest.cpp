@@ -4,10 +4,8 @@
 #include "config/PortCombo.h"
 #include "core/AppContext.h"
 #include "core/CenterForm.h"
-#include "core/CloseWindow.h"
 #include "core/PictureButton.h"
-#include "link/LineLock.h"
-#include "link/SerialLink.h"
+#include "session/ReaderSession.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -20,8 +18,10 @@
 
 namespace tikora {
 
-frmCommTest::frmCommTest(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx), m_detector(ctx)
+frmCommTest::frmCommTest(ReaderSession& session, QWidget* parent)
+    : QDialog(parent), m_session(session), m_detector(session)
 {
+    AppContext& ctx = session.ctx();
     setObjectName(QStringLiteral("frmCommTest"));
     setWindowTitle(QStringLiteral("Reader Settings"));
 
@@ -33,7 +33,7 @@ frmCommTest::frmCommTest(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
     cboBaudRate = new QComboBox(this);
     cboBaudRate->setObjectName(QStringLiteral("cboBaudRate"));
     cboBaudRate->addItems(DetectListEntries());
-    cboBaudRate->setCurrentIndex(DetectHigh);
+    cboBaudRate->setCurrentIndex(int(DetectList::High));
 
     chkProtocolOn = new QCheckBox(QStringLiteral("Address:"), this);
     chkProtocolOn->setObjectName(QStringLiteral("chkProtocolOn"));
@@ -81,21 +81,21 @@ frmCommTest::frmCommTest(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
 
     cmdCancel->setEnabled(false);
     // The window borrows the line: the main port stays closed while it is loaded.
-    m_mainPortWasOpen = ctx.serial && ctx.serial->isOpen();
+    m_mainPortWasOpen = session.portOpen();
     if (m_mainPortWasOpen)
-        ClosePort(ctx);
+        session.ClosePort();
 }
 
 frmCommTest::~frmCommTest()
 {
     m_detector.stop();
     if (m_mainPortWasOpen)
-        OpenPort(m_ctx);
+        m_session.OpenPort();
 }
 
-frmCommTest* frmCommTest::open(AppContext& ctx, QWidget* parent)
+frmCommTest* frmCommTest::open(ReaderSession& session, QWidget* parent)
 {
-    auto* window = new frmCommTest(ctx, parent);
+    auto* window = new frmCommTest(session, parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowFlag(Qt::Window);
     window->show();
@@ -113,37 +113,29 @@ void frmCommTest::showEvent(QShowEvent* event)
 
 void frmCommTest::test()
 {
-    if (m_detector.running())
-        return;
-    LineLock lock(m_ctx);
-    if (!lock) {
-        TellLineBusy(m_ctx);
-        return;
-    }
-    m_tag.clear();
-    cmdTest->setEnabled(false);
-    cmdCancel->setEnabled(true);
+    m_guard.run([this] {
+        m_tag.clear();
+        cmdTest->setEnabled(false);
+        cmdCancel->setEnabled(true);
 
-    DetectRequest request;
-    request.port = portcombo::selectedPort(cboPort);
-    request.portLabel = portcombo::selectedLabel(cboPort);
-    request.list = cboBaudRate->currentIndex() == DetectLow ? DetectLow : DetectHigh;
-    request.addressed = chkProtocolOn->isChecked();
-    request.rangeFrom = cboRangeFrom->currentIndex();
-    request.rangeTo = cboRangeTo->currentIndex();
-    if (request.port == 0)
-        request.port = 1;
-    m_outcome = m_detector.run(request);
-    m_tag = m_outcome.result;
+        DetectRequest request;
+        request.port = portcombo::selectedPort(cboPort);
+        request.portLabel = portcombo::selectedLabel(cboPort);
+        request.list =
+            cboBaudRate->currentIndex() == int(DetectList::Low) ? DetectList::Low : DetectList::High;
+        request.addressed = chkProtocolOn->isChecked();
+        request.rangeFrom = cboRangeFrom->currentIndex();
+        request.rangeTo = cboRangeTo->currentIndex();
+        if (request.port == 0)
+            request.port = 1;
+        m_outcome = m_detector.run(request);
+        m_tag = m_outcome.result;
 
-    cmdCancel->setEnabled(false);
-    cmdTest->setEnabled(true);
-    if (m_closeAfterSearch) {
-        m_closeAfterSearch = false;
-        CloseWindow(this);
-        return;
-    }
-    if (m_outcome.found())
+        cmdCancel->setEnabled(false);
+        cmdTest->setEnabled(true);
+    });
+    // A window closed during the search has closed by now; a found reader hides it.
+    if (isVisible() && m_outcome.found())
         hide();
 }
 
@@ -166,13 +158,9 @@ void frmCommTest::reject()
 
 void frmCommTest::closeEvent(QCloseEvent* event)
 {
-    if (m_detector.running()) {
-        // The search returns after its current probe; the window closes then.
-        m_detector.stop();
-        m_closeAfterSearch = true;
-        event->ignore();
+    // The search returns after its current probe; the window closes then.
+    if (m_guard.putOff(event, [this] { m_detector.stop(); }))
         return;
-    }
     QDialog::closeEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/Detection.h"
+#include "core/WindowGuard.h"
 
 #include <QDialog>
 
@@ -11,6 +12,7 @@ class QPushButton;
 namespace tikora {
 
 class AppContext;
+class ReaderSession;
 
 // "Reader Settings": tries the line settings of a list (and the addresses of
 // a range) on one port until a reader answers the version request. The main
@@ -24,11 +26,11 @@ class frmCommTest final : public QDialog
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmCommTest)
   public:
-    explicit frmCommTest(AppContext& ctx, QWidget* parent = nullptr);
+    explicit frmCommTest(ReaderSession& session, QWidget* parent = nullptr);
     ~frmCommTest() override;
 
     // The main menu's entry: a modeless window, deleted when closed.
-    static frmCommTest* open(AppContext& ctx, QWidget* parent = nullptr);
+    static frmCommTest* open(ReaderSession& session, QWidget* parent = nullptr);
 
     QComboBox* cboPort = nullptr;
     QComboBox* cboBaudRate = nullptr;
@@ -55,12 +57,12 @@ class frmCommTest final : public QDialog
     void cancel();
     void closeWindow();
 
-    AppContext& m_ctx;
+    ReaderSession& m_session;
     SettingsDetector m_detector;
+    WindowGuard m_guard{this};
     DetectOutcome m_outcome;
     QString m_tag;
     bool m_mainPortWasOpen = false;
-    bool m_closeAfterSearch = false;
     bool m_centred = false;
 };
 

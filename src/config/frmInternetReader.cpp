@@ -16,7 +16,7 @@ frmInternetReader::frmInternetReader(AppContext& ctx, QWidget* parent) : QWidget
     setWindowTitle(QStringLiteral("Reader Setup"));
     setProperty("mdiTop", 13);
 
-    TDBGrid1 = new ReaderGrid(ctx, QStringLiteral("Internet Reader"),
+    TDBGrid1 = new ReaderGrid(ctx, ReaderDirectory::Table::Network,
                               {
                                   QStringLiteral("An error has occurred. "),
                                   QStringLiteral("Please make sure all the following conditions are true:"),

@@ -7,7 +7,9 @@
 #include "config/frmCommTest.h"
 #include "core/AppContext.h"
 #include "core/CloseWindow.h"
+#include "core/ReaderAddress.h"
 #include "core/Settings.h"
+#include "session/ReaderSession.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -17,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -63,7 +64,8 @@ const QStringList ReaderRefusedLines = {
 
 } // namespace
 
-frmReaderSetup::frmReaderSetup(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+frmReaderSetup::frmReaderSetup(ReaderSession& session, QWidget* parent)
+    : QWidget(parent), m_session(session), m_ctx(session.ctx())
 {
     setObjectName(QStringLiteral("frmReaderSetup"));
     setWindowTitle(QStringLiteral("Reader Communication Settings"));
@@ -140,7 +142,7 @@ QWidget* frmReaderSetup::buildReaderTab()
     cboBaudRateGet->setCurrentIndex(int(linechoice::baudRates().indexOf(linechoice::baudOf(comm.Settings))));
     cboDataBitsParityGet->setCurrentIndex(linechoice::dataParityIndexOf(comm.Settings));
     const qint16 address = m_ctx.CurrentReader.Address;
-    cboAddrGet->setCurrentIndex(address >= 0 && address <= 126 ? address + 1 : 0);
+    cboAddrGet->setCurrentIndex(isReaderAddress(address) ? address + 1 : 0);
 
     cboPortSet->setCurrentIndex(0);
     cboPortSet->setEnabled(false); // shown only; Set uses the current port
@@ -162,7 +164,7 @@ QWidget* frmReaderSetup::buildApplicationTab()
     txtReaderID = new QLineEdit(tab);
     txtReaderID->setObjectName(QStringLiteral("txtReaderID"));
     txtReaderID->setMaxLength(50);
-    TDBGrid1 = new ReaderGrid(m_ctx, QStringLiteral("Reader"), ReaderRefusedLines, tab);
+    TDBGrid1 = new ReaderGrid(m_ctx, ReaderDirectory::Table::Serial, ReaderRefusedLines, tab);
     TDBGrid1->setSortableFields({QStringLiteral("ID"), QStringLiteral("Address")});
     TDBGrid1->deleteGuard = [this](const QSqlRecord& row) {
         const QVariant address = row.value(QStringLiteral("Address"));
@@ -216,55 +218,42 @@ void frmReaderSetup::loadApplicationTab()
 
 void frmReaderSetup::save()
 {
-    auto& comm = m_ctx.CommSettings;
+    const auto& comm = m_ctx.CommSettings;
     const int port = portcombo::selectedPort(cboPort);
-    if (port > 0 && port != comm.Port) {
-        comm.Port = qint16(port);
-        PutSetting(m_ctx, setting::Communication, QStringLiteral("Port"), port);
-    }
+    if (port > 0 && port != comm.Port)
+        ChangeSetting(m_ctx, setting::Communication, QStringLiteral("Port"), port);
     const QString tail = linechoice::tailOf(cboDataBitsParity->currentIndex());
     const QString baud = cboBaudRate->currentText();
     if (!tail.isEmpty() && !baud.isEmpty()) {
         const QString settings = baud + QLatin1Char(',') + tail;
-        if (settings != comm.Settings) {
-            comm.Settings = settings;
-            PutSetting(m_ctx, setting::Communication, QStringLiteral("Settings"), settings);
-        }
+        if (settings != comm.Settings)
+            ChangeSetting(m_ctx, setting::Communication, QStringLiteral("Settings"), settings);
     }
-    if (comm.Interface == RS232 && txtReaderID->text() != m_ctx.CurrentReader.ID) {
-        m_ctx.CurrentReader.ID = txtReaderID->text();
-        PutSetting(m_ctx, setting::Reader, QStringLiteral("DefaultReader"), txtReaderID->text());
-    }
+    if (comm.Interface == RS232 && txtReaderID->text() != m_ctx.CurrentReader.ID)
+        m_session.setSerialReaderId(txtReaderID->text());
     emit statusBarChanged();
 }
 
 void frmReaderSetup::closeEvent(QCloseEvent* event)
 {
-    if (m_running) {
-        // An exchange runs inside one of this window's handlers: close when it returns.
-        m_closeAfterRun = true;
-        event->ignore();
+    // An exchange runs inside one of this window's handlers: close when it returns.
+    if (m_guard.putOff(event))
         return;
-    }
     QWidget::closeEvent(event);
 }
 
 void frmReaderSetup::runTest()
 {
-    if (m_running)
-        return;
-    m_running = true;
-    const auto done = qScopeGuard([this] { finishRun(); });
     QString result;
-    {
-        frmCommTest test(m_ctx, this);
+    m_guard.run([this, &result] {
+        frmCommTest test(m_session, this);
         test.setWindowFlag(Qt::Window);
         test.setWindowModality(Qt::ApplicationModal);
         if (onCommTest)
             onCommTest(test);
         test.exec();
         result = test.tag();
-    }
+    });
     emit statusBarChanged();
     applyDetectionResult(result);
 }
@@ -288,7 +277,7 @@ void frmReaderSetup::applyDetectionResult(const QString& result)
     else if (dataParity == QLatin1String("o,7"))
         cboDataBitsParityGet->setCurrentIndex(2);
     const int address = parts.at(5).toInt();
-    cboAddrGet->setCurrentIndex(address < 0 || address > 126 ? 0 : address + 1);
+    cboAddrGet->setCurrentIndex(isReaderAddress(address) ? address + 1 : 0);
 }
 
 void frmReaderSetup::set()
@@ -301,26 +290,14 @@ void frmReaderSetup::set()
     request.newBaud = cbobaudrateSet->currentText();
     request.newDataParity = cboDatabitsParitySet->currentIndex();
     request.newAddress = addressOf(cboAddressSet);
-    if (m_running)
-        return;
-    m_running = true;
-    const auto done = qScopeGuard([this] { finishRun(); });
-    cmdSet->setEnabled(false);
-    cmdTest->setEnabled(false);
-    SetReaderLine(m_ctx, request);
-    cmdSet->setEnabled(true);
-    cmdTest->setEnabled(true);
+    m_guard.run([this, &request] {
+        cmdSet->setEnabled(false);
+        cmdTest->setEnabled(false);
+        SetReaderLine(m_session, request);
+        cmdSet->setEnabled(true);
+        cmdTest->setEnabled(true);
+    });
     emit statusBarChanged();
-}
-
-void frmReaderSetup::finishRun()
-{
-    m_running = false;
-    if (m_closeAfterRun) {
-        m_closeAfterRun = false;
-        QMetaObject::invokeMethod(
-            this, [this] { CloseWindow(this); }, Qt::QueuedConnection);
-    }
 }
 
 } // namespace tikora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WindowGuard.h"
+
 #include <QWidget>
 #include <functional>
 
@@ -13,6 +15,7 @@ class QTabWidget;
 namespace tikora {
 
 class AppContext;
+class ReaderSession;
 class ReaderGrid;
 class frmCommTest;
 
@@ -25,7 +28,7 @@ class frmReaderSetup final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmReaderSetup)
   public:
-    explicit frmReaderSetup(AppContext& ctx, QWidget* parent = nullptr);
+    explicit frmReaderSetup(ReaderSession& session, QWidget* parent = nullptr);
     ~frmReaderSetup() override;
 
     QTabWidget* SSTab1 = nullptr;
@@ -72,12 +75,11 @@ class frmReaderSetup final : public QWidget
     void save();
     void runTest();
     void set();
-    void finishRun();
 
+    ReaderSession& m_session;
     AppContext& m_ctx;
     QFormLayout* m_appForm = nullptr;
-    bool m_running = false; // Test or Set is running inside its handler
-    bool m_closeAfterRun = false;
+    WindowGuard m_guard{this}; // Test or Set runs inside its handler
 };
 
 } // namespace tikora

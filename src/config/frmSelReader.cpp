@@ -1,16 +1,16 @@
 #include "config/frmSelReader.h"
 
+#include "config/ReaderDirectory.h"
 #include "config/ReaderGrid.h"
 #include "core/AppContext.h"
 #include "core/CenterForm.h"
 #include "core/PictureButton.h"
-#include "core/Settings.h"
+#include "session/ReaderSession.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
@@ -18,17 +18,14 @@
 
 namespace tikora {
 
-frmSelReader::frmSelReader(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx)
+frmSelReader::frmSelReader(ReaderSession& session, QWidget* parent)
+    : QDialog(parent), m_session(session), m_ctx(session.ctx())
 {
     setObjectName(QStringLiteral("frmSelReader"));
     setWindowTitle(QStringLiteral("Select Reader"));
     setWindowFlag(Qt::Window);
 
-    m_model = new QSqlQueryModel(this);
-    m_model->setObjectName(QStringLiteral("Data1"));
-    m_model->setQuery(QSqlQuery(QStringLiteral("SELECT * FROM \"Reader\""), ctx.SettingsDb.db()));
-    while (m_model->canFetchMore())
-        m_model->fetchMore();
+    m_model = ReaderDirectory(m_ctx).selectionModel(this);
 
     TDBGrid1 = new QTableView(this);
     TDBGrid1->setObjectName(QStringLiteral("TDBGrid1"));
@@ -76,18 +73,19 @@ void frmSelReader::showEvent(QShowEvent* event)
     }
 }
 
-void frmSelReader::selectModal(AppContext& ctx, QWidget* parent, const std::function<void()>& statusChanged)
+void frmSelReader::selectModal(ReaderSession& session, QWidget* parent,
+                               const std::function<void()>& statusChanged)
 {
-    frmSelReader window(ctx, parent);
+    frmSelReader window(session, parent);
     window.setWindowModality(Qt::ApplicationModal);
     if (statusChanged)
         connect(&window, &frmSelReader::statusBarChanged, &window, statusChanged);
     window.exec();
 }
 
-frmSelReader* frmSelReader::open(AppContext& ctx, QWidget* parent)
+frmSelReader* frmSelReader::open(ReaderSession& session, QWidget* parent)
 {
-    auto* window = new frmSelReader(ctx, parent);
+    auto* window = new frmSelReader(session, parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     return window;
@@ -121,21 +119,14 @@ void frmSelReader::select(int index)
         return;
     }
     const QSqlRecord row = m_model->record(rows.first().row());
-    const QVariant address = row.value(QStringLiteral("Address"));
-    const int chosen = address.isNull() ? NoReaderChosen : address.toInt();
-    if (chosen < 0 || chosen > 126) {
-        // Only 0..126 reach a reader; any other value would frame for another one.
-        m_ctx.op.inform(QStringLiteral("The address of this reader is not between 0 and 126."),
-                        Icon::Warning);
+    const qint16 before = m_ctx.CurrentReader.Address;
+    if (const auto refused = m_session.selectReader(row.value(QStringLiteral("Address")),
+                                                    row.value(QStringLiteral("ID")).toString(), index == 1)) {
+        m_ctx.op.inform(refused->text, Icon::Warning);
         return;
     }
-    if (chosen != m_ctx.CurrentReader.Address) {
-        m_ctx.CurrentReader.ID = row.value(QStringLiteral("ID")).toString();
-        m_ctx.CurrentReader.Address = qint16(chosen);
-        if (index == 1)
-            PutSetting(m_ctx, setting::Reader, QStringLiteral("DefaultAddr"), chosen);
+    if (m_ctx.CurrentReader.Address != before)
         emit statusBarChanged();
-    }
     accept();
 }
 
@@ -144,8 +135,7 @@ void frmSelReader::clear()
     if (TDBGrid1->selectionModel()->selectedRows().isEmpty())
         return;
     TDBGrid1->clearSelection();
-    m_ctx.CurrentReader.ID.clear();
-    m_ctx.CurrentReader.Address = NoReaderChosen;
+    m_session.clearReaderSelection();
     emit statusBarChanged();
     accept();
 }

@@ -1,23 +1,23 @@
 #include "config/frmSelTCPReader.h"
 
+#include "config/ReaderDirectory.h"
 #include "core/AppContext.h"
 #include "core/CenterForm.h"
 #include "core/PictureButton.h"
-#include "core/ReaderTables.h"
-#include "core/Settings.h"
-#include "link/NetLink.h"
+#include "session/ReaderSession.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace tikora {
 
-frmSelTCPReader::frmSelTCPReader(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx)
+frmSelTCPReader::frmSelTCPReader(ReaderSession& session, QWidget* parent)
+    : QDialog(parent), m_session(session), m_ctx(session.ctx())
 {
+    const AppContext& ctx = m_ctx;
     setObjectName(QStringLiteral("frmSelTCPReader"));
     setWindowTitle(QStringLiteral("Select Reader"));
     setWindowFlag(Qt::Window);
@@ -58,11 +58,7 @@ frmSelTCPReader::frmSelTCPReader(AppContext& ctx, QWidget* parent) : QDialog(par
     layout->addLayout(buttons);
 
     cboReaderLst->addItem(QStringLiteral(" "));
-    QSqlQuery query(ctx.SettingsDb.db());
-    if (query.exec(QStringLiteral("SELECT \"IP Address\", \"Name\" FROM \"Internet Reader\""))) {
-        while (query.next())
-            cboReaderLst->addItem(query.value(0).toString() + QLatin1Char('-') + query.value(1).toString());
-    }
+    cboReaderLst->addItems(ReaderDirectory(m_ctx).netReaderEntries());
     HighlightSelectedReader();
 }
 
@@ -77,11 +73,11 @@ void frmSelTCPReader::showEvent(QShowEvent* event)
     }
 }
 
-void frmSelTCPReader::selectModal(AppContext& ctx, QWidget* parent,
+void frmSelTCPReader::selectModal(ReaderSession& session, QWidget* parent,
                                   const std::function<void()>& statusChanged,
                                   const std::function<void(const QString&)>& statusText)
 {
-    frmSelTCPReader window(ctx, parent);
+    frmSelTCPReader window(session, parent);
     window.setWindowModality(Qt::ApplicationModal);
     if (statusChanged)
         connect(&window, &frmSelTCPReader::statusBarChanged, &window, statusChanged);
@@ -90,9 +86,9 @@ void frmSelTCPReader::selectModal(AppContext& ctx, QWidget* parent,
     window.exec();
 }
 
-frmSelTCPReader* frmSelTCPReader::open(AppContext& ctx, QWidget* parent)
+frmSelTCPReader* frmSelTCPReader::open(ReaderSession& session, QWidget* parent)
 {
-    auto* window = new frmSelTCPReader(ctx, parent);
+    auto* window = new frmSelTCPReader(session, parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     return window;
@@ -100,8 +96,7 @@ frmSelTCPReader* frmSelTCPReader::open(AppContext& ctx, QWidget* parent)
 
 QString frmSelTCPReader::ipOfEntry(const QString& entry)
 {
-    const int dash = entry.indexOf(QLatin1Char('-'));
-    return dash < 0 ? entry : entry.left(dash);
+    return ReaderDirectory::ipOfEntry(entry);
 }
 
 void frmSelTCPReader::HighlightSelectedReader()
@@ -117,36 +112,30 @@ void frmSelTCPReader::HighlightSelectedReader()
     }
 }
 
-bool frmSelTCPReader::takeSelection()
+bool frmSelTCPReader::selectionMade()
 {
     if (cboReaderLst->currentIndex() <= 0) {
         m_ctx.op.inform(QStringLiteral("No reader selected!"), Icon::Warning);
         return false;
     }
-    const QString ip = ipOfEntry(cboReaderLst->currentText());
-    m_ctx.CurrentNetReader.IPAddress = ip;
-    LoadNetReader(m_ctx, ip);
     return true;
 }
 
 void frmSelTCPReader::save()
 {
-    if (!takeSelection())
+    if (!selectionMade())
         return;
-    PutSetting(m_ctx, setting::Reader, QStringLiteral("DefaultIAddr"), m_ctx.CurrentNetReader.IPAddress);
+    m_session.chooseNetReader(ipOfEntry(cboReaderLst->currentText()), true);
     emit statusBarChanged();
 }
 
 void frmSelTCPReader::connectReader()
 {
-    if (!takeSelection())
+    if (!selectionMade())
         return;
+    m_session.chooseNetReader(ipOfEntry(cboReaderLst->currentText()), false);
     emit statusTextChanged(QStringLiteral("Connecting to: ") + m_ctx.CurrentNetReader.IPAddress);
-    if (!m_ctx.net) {
-        m_ctx.op.showError(QString(), QStringLiteral("The network link is not available."));
-        return;
-    }
-    m_ctx.net->Connect();
+    m_session.Connect();
     Timer1.start();
     cmdConnect->setEnabled(false);
 }
@@ -163,8 +152,7 @@ void frmSelTCPReader::tick()
 void frmSelTCPReader::clear()
 {
     cboReaderLst->setCurrentIndex(0);
-    m_ctx.CurrentNetReader.Name.clear();
-    m_ctx.CurrentNetReader.IPAddress.clear();
+    m_session.clearNetReader();
     emit statusBarChanged();
 }
 

@@ -10,6 +10,7 @@ class QPushButton;
 namespace tikora {
 
 class AppContext;
+class ReaderSession;
 
 // "Select Reader": the network reader to connect to. A top-level window with
 // two states: choosing, and connecting (Connect disabled, Timer1 running
@@ -19,17 +20,17 @@ class frmSelTCPReader final : public QDialog
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmSelTCPReader)
   public:
-    explicit frmSelTCPReader(AppContext& ctx, QWidget* parent = nullptr);
+    explicit frmSelTCPReader(ReaderSession& session, QWidget* parent = nullptr);
     ~frmSelTCPReader() override;
 
     // Modal, for EnsureConnected (through the operator's selectNetReader()).
     // `statusChanged` runs whenever the status bar needs a refresh;
     // `statusText` receives panel 5's text ("Connecting to: ...").
-    static void selectModal(AppContext& ctx, QWidget* parent = nullptr,
+    static void selectModal(ReaderSession& session, QWidget* parent = nullptr,
                             const std::function<void()>& statusChanged = {},
                             const std::function<void(const QString&)>& statusText = {});
     // Not modal (menu TCP/IP > Connect, the port image); deleted when closed.
-    static frmSelTCPReader* open(AppContext& ctx, QWidget* parent = nullptr);
+    static frmSelTCPReader* open(ReaderSession& session, QWidget* parent = nullptr);
 
     // Selects the entry of CurrentNetReader.IPAddress.
     void HighlightSelectedReader();
@@ -51,12 +52,13 @@ class frmSelTCPReader final : public QDialog
     void showEvent(QShowEvent* event) override;
 
   private:
-    bool takeSelection();
+    bool selectionMade();
     void save();
     void connectReader();
     void clear();
     void tick();
 
+    ReaderSession& m_session;
     AppContext& m_ctx;
     bool m_centred = false;
 };

@@ -11,9 +11,6 @@
 
 namespace tikora {
 
-class SerialLink; // link layer; owned by whoever builds the links
-class NetLink;
-
 // The state every part of the program shares, for one run. Engines receive
 // it; nothing is a hidden global, so a test builds as many as it likes.
 class AppContext final
@@ -49,9 +46,6 @@ class AppContext final
 
     // The communications log; null while closed.
     std::unique_ptr<QFile> LogFile;
-
-    SerialLink* serial = nullptr;
-    NetLink* net = nullptr;
 
     // The settings the program adds of its own (see Settings.h), read when used.
     QString setting(const QString& key, const QString& field, const QString& fallback) const;

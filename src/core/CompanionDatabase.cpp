@@ -71,14 +71,14 @@ CompanionLocation parseCompanionLocation(const QString& dataFile)
         if (!url.isValid() || url.host().isEmpty() || database.isEmpty() ||
             database.contains(QLatin1Char('/')))
             return location;
-        location.kind = CompanionLocation::PostgreSQL;
+        location.kind = CompanionLocation::Kind::PostgreSQL;
         location.user = url.userName();
         location.host = url.host();
         location.port = url.port(5432);
         location.database = database;
         return location;
     }
-    location.kind = CompanionLocation::SQLiteFile;
+    location.kind = CompanionLocation::Kind::SQLiteFile;
     location.path = text;
     return location;
 }
@@ -100,10 +100,10 @@ std::optional<DbError> openCompanionConnection(AppContext& ctx, const QString& p
     {
         QSqlDatabase db;
         switch (location.kind) {
-        case CompanionLocation::Invalid:
+        case CompanionLocation::Kind::Invalid:
             return DbError{dberr::FileNotFound,
                            QStringLiteral("Could not find file '%1'.").arg(ctx.DatabaseSettings.DataFile)};
-        case CompanionLocation::SQLiteFile:
+        case CompanionLocation::Kind::SQLiteFile:
             // SQLite would create a missing file: a missing companion database is an error.
             if (!QFileInfo(location.path).isFile())
                 return DbError{dberr::FileNotFound,
@@ -111,7 +111,7 @@ std::optional<DbError> openCompanionConnection(AppContext& ctx, const QString& p
             db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(location.path);
             break;
-        case CompanionLocation::PostgreSQL:
+        case CompanionLocation::Kind::PostgreSQL:
             db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
             db.setHostName(location.host);
             db.setPort(location.port);
@@ -125,7 +125,7 @@ std::optional<DbError> openCompanionConnection(AppContext& ctx, const QString& p
                                      .arg(ctx.DatabaseSettings.DataFile)};
         } else if (!db.open()) {
             failure = errorOf(db.lastError());
-            if (location.kind == CompanionLocation::PostgreSQL) {
+            if (location.kind == CompanionLocation::Kind::PostgreSQL) {
                 if (isAuthenticationFailure(failure->text))
                     failure->number = dberr::PasswordRefused;
                 else if (isMissingDatabase(failure->text))
@@ -135,7 +135,7 @@ std::optional<DbError> openCompanionConnection(AppContext& ctx, const QString& p
             // An SQLite file that is not a database opens fine: ask it something.
             QSqlQuery probe(db);
             if (!probe.exec(QStringLiteral("SELECT 1")) ||
-                (location.kind == CompanionLocation::SQLiteFile &&
+                (location.kind == CompanionLocation::Kind::SQLiteFile &&
                  !probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))))
                 failure = errorOf(probe.lastError());
         }

@@ -17,8 +17,8 @@ class AppContext;
 // window, never from the setting).
 struct CompanionLocation
 {
-    enum Kind { SQLiteFile, PostgreSQL, Invalid };
-    Kind kind = Invalid;
+    enum class Kind { SQLiteFile, PostgreSQL, Invalid };
+    Kind kind = Kind::Invalid;
     QString path; // SQLiteFile
     QString user; // PostgreSQL
     QString host;

@@ -18,6 +18,11 @@ void Operator::showError(const QString& code, const QString& message, int number
     show({errorTitle(code, number), message, Icon::Critical, Button::Ok});
 }
 
+void Operator::showProblem(const Problem& problem, const QString& code)
+{
+    showError(code, problem.text, problem.number);
+}
+
 QString Operator::errorTitle(const QString& code, int number)
 {
     return QStringLiteral("Varkel Error#: ") + code + QString::number(number);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Problem.h"
+
 #include <QFlags>
 #include <QString>
 #include <optional>
@@ -42,8 +44,8 @@ struct TextRequest
 // A file dialog. The filter uses Qt's syntax: "Log Files (*.log);;All Files (*)".
 struct FileRequest
 {
-    enum Kind { Open, Save, Folder }; // Folder: an existing folder, no filter
-    Kind kind = Open;
+    enum class Kind { Open, Save, Folder }; // Folder: an existing folder, no filter
+    Kind kind = Kind::Open;
     QString title;
     QString folder;
     QString filter;
@@ -82,6 +84,8 @@ class Operator
     // titled "Varkel Error#: " + code + number.
     void showError(const QString& code, const QString& message, int number = 0);
     static QString errorTitle(const QString& code, int number);
+    // A problem an engine handed back, as showError shows it.
+    void showProblem(const Problem& problem, const QString& code = {});
 };
 
 } // namespace tikora

@@ -1,6 +1,7 @@
 #include "core/ReaderTables.h"
 
 #include "core/AppContext.h"
+#include "core/ReaderAddress.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -35,8 +36,8 @@ std::optional<QString> AddSerialReader(const AppContext& ctx, const QString& id,
 {
     if (id.trimmed().isEmpty() || id.size() > 50)
         return QStringLiteral("The reader ID has 1 to 50 characters.");
-    if (address < 0 || address > 126)
-        return QStringLiteral("The address is a number from 0 to 126.");
+    if (!isReaderAddress(address))
+        return QStringLiteral("The address is a number from %1.").arg(readerAddressRange());
     QSqlQuery taken(ctx.SettingsDb.db());
     taken.prepare(
         QStringLiteral("SELECT \"ID\", \"Address\" FROM \"Reader\" WHERE \"ID\" = ? OR \"Address\" = ? "

@@ -1,5 +1,6 @@
 #include "core/SettingRules.h"
 
+#include "core/ReaderAddress.h"
 #include "core/ReaderText.h"
 #include "core/Records.h"
 #include "core/Settings.h"
@@ -150,7 +151,8 @@ const QList<Rule>& rules()
             {comm, QStringLiteral("MachineSpeed"),
              number(0, 50, QStringLiteral("times 10 ms after each send"))},
             {reader, QStringLiteral("DefaultReader"), text(NameLength)},
-            {reader, QStringLiteral("DefaultAddr"), number(-2, 126, QStringLiteral("-2 none chosen"))},
+            {reader, QStringLiteral("DefaultAddr"),
+             number(NoReaderChosen, MaxReaderAddress, QStringLiteral("-2 none chosen"))},
             {reader, QStringLiteral("DefaultIAddr"), netAddress},
             {reader, setting::LoginUser, login()},
             {reader, setting::LoginPassword, login()},

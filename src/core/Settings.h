@@ -38,6 +38,16 @@ void LoadSettings(AppContext& ctx);
 // is reported through ShowError; returns whether it was stored.
 bool PutSetting(AppContext& ctx, const QString& key, const QString& field, const QVariant& value);
 
+// Changes a setting in one step: checks the value (CheckSetting; a refusal
+// is shown and nothing changes), stores it and, once stored, puts it into
+// the shared record that mirrors it (CommSettings.Port for Communication/Port
+// and so on; by the rules LoadSettings reads it with). The two never
+// disagree. The Reader key's defaults have no mirror: the current reader is
+// chosen through the reader session.
+bool ChangeSetting(AppContext& ctx, const QString& key, const QString& field, const QVariant& value);
+// Whether a shared record mirrors the setting.
+bool isMirroredSetting(const QString& key, const QString& field);
+
 // Copies the Registry and Reader rows of another settings database into this
 // one (a row of the other file replaces the row with the same key here).
 // Reports the outcome to the operator; returns whether it succeeded. The

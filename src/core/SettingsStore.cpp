@@ -130,7 +130,6 @@ std::optional<DbError> SettingsStore::open(const QString& path)
                 .arg(file, *wrong, folder)};
     }
     m_path = path;
-    restrictToOwner(path);
     return std::nullopt;
 }
 

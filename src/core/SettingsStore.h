@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Problem.h"
+
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
@@ -18,11 +20,8 @@ inline constexpr int PasswordRefused = 3031;
 inline constexpr int NotSettingsDatabase = 3343;
 } // namespace dberr
 
-struct DbError
-{
-    int number = 0;
-    QString text;
-};
+// A database error: its number (see dberr) and text.
+using DbError = Problem;
 
 // The rows of one Registry key: (RegField, RegValue) in table order.
 using SettingRows = QList<QPair<QString, QString>>;
@@ -40,6 +39,8 @@ class SettingsStore final
 
     // Opens an existing settings database; error 3024 when the file is missing,
     // NotSettingsDatabase when its tables lack the columns the program reads.
+    // Its permissions are left as they are: another program's file (Import
+    // Database) keeps its own.
     std::optional<DbError> open(const QString& path);
     void close();
     bool isOpen() const;

@@ -61,12 +61,15 @@ bool StartApplication(AppContext& ctx, const QString& home, const QString& execu
 {
     ctx.ProgramFolder = resolveProgramFolder(home, executableFolder);
     ctx.DataFolder = ctx.ProgramFolder + QStringLiteral("Data/");
-    if (const auto error = ctx.SettingsDb.open(ctx.ProgramFolder + QLatin1String(SettingsStore::FileName))) {
+    const QString database = ctx.ProgramFolder + QLatin1String(SettingsStore::FileName);
+    if (const auto error = ctx.SettingsDb.open(database)) {
         const QString text =
             error->number == dberr::FileNotFound ? DatabaseNotFoundText(ctx.ProgramFolder) : error->text;
         ctx.op.showError(QString(), text, error->number);
         return false;
     }
+    // The program's own settings hold reader passwords: readable by its owner only.
+    SettingsStore::restrictToOwner(database);
     QDir().mkpath(ctx.DataFolder);
     LoadSettings(ctx);
     return true;

@@ -85,8 +85,8 @@ void Editor::EditorOpen()
 {
     if (m_state.EditorChanged && EditorAskSave() == Button::Cancel)
         return;
-    const QString path =
-        m_ctx.op.chooseFile({FileRequest::Open, QStringLiteral("Open"), m_ctx.ProgramFolder, fileFilter()});
+    const QString path = m_ctx.op.chooseFile(
+        {FileRequest::Kind::Open, QStringLiteral("Open"), m_ctx.ProgramFolder, fileFilter()});
     if (path.isEmpty())
         return;
     EditorReadFile(path);
@@ -164,7 +164,7 @@ QString Editor::chooseSavePath(const QString& proposed)
 {
     // A folder that ends in a file name selects that file in the dialog.
     QString path =
-        m_ctx.op.chooseFile({FileRequest::Save, QStringLiteral("Save As"), proposed, fileFilter()});
+        m_ctx.op.chooseFile({FileRequest::Kind::Save, QStringLiteral("Save As"), proposed, fileFilter()});
     if (path.isEmpty())
         return {};
     if (QFileInfo(path).suffix().isEmpty())

@@ -114,7 +114,7 @@ QString ChooseOutputFile(AppContext& ctx, const QString& title, const QString& d
     const QString start = defaultName.isEmpty() ? ctx.DataFolder : ctx.DataFolder + defaultName;
     QString path;
     for (;;) {
-        path = ctx.op.chooseFile({FileRequest::Save, title, start, qtFileFilter(LogFileFilter)});
+        path = ctx.op.chooseFile({FileRequest::Kind::Save, title, start, qtFileFilter(LogFileFilter)});
         if (path.isEmpty())
             return {};
         if (QFileInfo(path).suffix().isEmpty())
@@ -155,7 +155,7 @@ QString ChooseInputFile(AppContext& ctx, const QString& folder, const QString& t
 {
     const QString filter = qtFileFilter(kind == 1 ? DatabaseFileFilter : TextFileFilter);
     for (;;) {
-        const QString path = ctx.op.chooseFile({FileRequest::Open, title, folder, filter});
+        const QString path = ctx.op.chooseFile({FileRequest::Kind::Open, title, folder, filter});
         if (path.isEmpty())
             return {};
         QString error;

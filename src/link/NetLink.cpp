@@ -3,9 +3,10 @@
 #include "core/AppContext.h"
 #include "core/ReaderText.h"
 #include "core/Wait.h"
-#include "link/LineLock.h"
+#include "link/LineBusy.h"
 
 #include <QHostAddress>
+#include <QScopeGuard>
 
 namespace tikora {
 
@@ -125,13 +126,10 @@ NetLink::NetLink(AppContext& ctx, QObject* parent)
             this, [this, error, text = m_socket.errorString()] { onSocketError(error, text); },
             Qt::QueuedConnection);
     });
-    m_ctx.net = this;
 }
 
 NetLink::~NetLink()
 {
-    if (m_ctx.net == this)
-        m_ctx.net = nullptr;
     m_closing = true;
     m_socket.abort();
 }
@@ -185,12 +183,14 @@ void NetLink::onConnected()
 {
     if (!isOpen() || m_ctx.NetConnected)
         return;
-    LineLock lock(m_ctx);
-    if (!lock) {
+    if (isBusy() || (m_lineBusy && m_lineBusy())) {
         // Another exchange waits on the line: greet when it has finished.
         m_greetRetry.start(GreetRetryMs);
         return;
     }
+    // The greeting holds the line like any exchange.
+    setLocked(true);
+    const auto released = qScopeGuard([this] { setLocked(false); });
     Depth depth(m_depth);
     m_ctx.op.setBusy(true);
     const Answer greeting = receiveImpl(AnswerShape::line());
@@ -304,26 +304,6 @@ Answer NetLink::receiveImpl(const AnswerShape& shape)
     return m_reader.receive(
         shape, netAnswerTiming(m_ctx.timing.netAttemptMs, ReceiveAttempts, m_ctx.timing.netQuietMs),
         [&] { return !stopAtStart && m_ctx.StopRequested; });
-}
-
-bool SendNet(AppContext& ctx, const QByteArray& text)
-{
-    if (!ctx.net) {
-        ctx.op.showError(QString(), NotConnectedText);
-        return false;
-    }
-    return ctx.net->SendNet(text);
-}
-
-Answer ReceiveNet(AppContext& ctx, const AnswerShape& shape)
-{
-    return ctx.net ? ctx.net->ReceiveNet(shape) : Answer{Answer::Status::LinkDown, {}};
-}
-
-void DiscardNetInput(AppContext& ctx)
-{
-    if (ctx.net)
-        ctx.net->DiscardInput();
 }
 
 } // namespace tikora

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTcpSocket>
 #include <QTimer>
+#include <functional>
 #include <optional>
 
 namespace tikora {
@@ -14,8 +15,7 @@ class AppContext;
 
 // The TCP connection to the network reader (Winsock1): connecting, greeting
 // and login, disconnecting, socket errors, and the network exchange
-// primitives. Created by the main window (or a test, or the command line);
-// registers itself as ctx.net for its lifetime.
+// primitives. Owned by the reader session.
 class NetLink final : public QObject
 {
     Q_OBJECT
@@ -62,6 +62,9 @@ class NetLink final : public QObject
     QAbstractSocket::SocketState state() const { return m_socket.state(); }
     bool isBusy() const { return m_locked || m_depth > 0; }
     void setLocked(bool locked);
+    // Whether another exchange holds the line (the session tells): the
+    // greeting waits until it has finished.
+    void setLineBusyCheck(std::function<bool()> busy) { m_lineBusy = std::move(busy); }
 
   signals:
     // The link went up (greeting received) or down (Disconnect, socket error):
@@ -73,7 +76,7 @@ class NetLink final : public QObject
     void statusTextChanged(const QString& text);
     // The stored login was refused: open frmWLXLogin (not modal).
     void loginWindowRequested();
-    // A LineLock took or released the line.
+    // The session took or released the line.
     void busyChanged(bool busy);
 
   private:
@@ -90,16 +93,10 @@ class NetLink final : public QObject
     QTcpSocket m_socket;
     QTimer m_greetRetry; // the greeting waits while another exchange holds the line
     AnswerReader m_reader;
+    std::function<bool()> m_lineBusy;
     bool m_closing = false;
     bool m_locked = false;
     int m_depth = 0;
 };
-
-// The primitives on the context's network link. Without a link: ShowError and
-// false / "".
-bool SendNet(AppContext& ctx, const QByteArray& text);
-// Without a network link: LinkDown.
-Answer ReceiveNet(AppContext& ctx, const AnswerShape& shape);
-void DiscardNetInput(AppContext& ctx);
 
 } // namespace tikora

@@ -22,15 +22,14 @@ QString UnableToOpenPortText(int port, const QString& device, const QString& rea
     return text;
 }
 
-QString UnableToOpenPortText(const AppContext& ctx)
+QString UnableToOpenPortText(const AppContext& ctx, const SerialLink& serial)
 {
     // The port in effect: the configured one, or the fallback when that is unusable.
     int port = ctx.CommSettings.Port;
     if (!isValidPortNumber(port) || !PortSettings::parse(ctx.CommSettings.Settings))
         port = FallbackPort;
-    const QString device =
-        ctx.serial && !ctx.serial->deviceName().isEmpty() ? ctx.serial->deviceName() : portDevice(ctx, port);
-    return UnableToOpenPortText(port, device, ctx.serial ? ctx.serial->errorText() : QString());
+    const QString device = !serial.deviceName().isEmpty() ? serial.deviceName() : portDevice(ctx, port);
+    return UnableToOpenPortText(port, device, serial.errorText());
 }
 
 } // namespace tikora

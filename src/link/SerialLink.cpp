@@ -3,8 +3,7 @@
 #include "core/AppContext.h"
 #include "core/ControlChars.h"
 #include "core/Wait.h"
-#include "link/LineLock.h"
-#include "link/NetLink.h"
+#include "link/LineBusy.h"
 #include "link/PortSettings.h"
 
 #include <QScopeGuard>
@@ -15,7 +14,6 @@ namespace tikora {
 namespace {
 
 const QString NotOpenText = QStringLiteral("The communication port is not open.");
-constexpr qint64 InputBufferBytes = 64 * 1024;
 const QString LineErrorTitle = QStringLiteral("Click Cancel to close port, OK to ignore.");
 
 // Counts the primitives running on a link, so that a second exchange started
@@ -40,29 +38,21 @@ QString drainFailedText(int ms)
 
 } // namespace
 
-SerialLink::SerialLink(AppContext& ctx, QObject* parent)
-    : QObject(parent), m_ctx(ctx), m_reader(m_port, [this] { return m_port.isOpen(); })
+SerialLink::SerialLink(AppContext& ctx, QObject* parent) : QObject(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("MSComm1"));
-    m_port.setObjectName(QStringLiteral("MSComm1"));
     m_portNumber = ctx.CommSettings.Port;
     m_settingsText = ctx.CommSettings.Settings;
     m_timer2.setObjectName(QStringLiteral("Timer2"));
     m_timer2.setSingleShot(true);
     connect(&m_timer2, &QTimer::timeout, this,
             [this] { emit lineStatusChanged(QStringLiteral("Status: ")); });
-    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onError);
-    // A reader that floods the line while nobody reads must not fill the memory.
-    m_port.setReadBufferSize(InputBufferBytes);
-    m_ctx.serial = this;
+    connect(&m_device, &SerialDevice::lost, this, &SerialLink::onLost);
+    connect(&m_device, &SerialDevice::lineError, this,
+            [this](LineEvent event) { handleLineEvent(int(event)); });
 }
 
-SerialLink::~SerialLink()
-{
-    if (m_ctx.serial == this)
-        m_ctx.serial = nullptr;
-    m_port.close();
-}
+SerialLink::~SerialLink() = default;
 
 void SerialLink::setLocked(bool locked)
 {
@@ -85,7 +75,7 @@ bool SerialLink::OpenPort()
     // From inside another exchange's wait the port is left as it is; the
     // send that follows tells the operator the line is busy.
     if (m_depth > 0)
-        return m_port.isOpen();
+        return isOpen();
     Depth depth(m_depth);
     return openImpl();
 }
@@ -93,14 +83,14 @@ bool SerialLink::OpenPort()
 bool SerialLink::openImpl()
 {
     const auto& comm = m_ctx.CommSettings;
-    if (m_port.isOpen()) {
+    if (isOpen()) {
         if (m_requestedPort == comm.Port && m_requestedSettings == comm.Settings)
             return true;
         if (!closeImpl(true))
-            return m_port.isOpen();
+            return isOpen();
     }
-    ApplyPortSettings();
-    if (!m_port.open(QIODevice::ReadWrite))
+    takePortSettings();
+    if (!m_device.open(portDevice(m_ctx, m_portNumber), *PortSettings::parse(m_settingsText), nullptr))
         return false;
     m_lost = false;
     m_requestedPort = comm.Port;
@@ -111,25 +101,17 @@ bool SerialLink::openImpl()
         if (sendImpl(ack))
             sendImpl(ack);
     }
-    return m_port.isOpen();
+    return isOpen();
 }
 
-void SerialLink::ApplyPortSettings()
+void SerialLink::takePortSettings()
 {
     int port = m_ctx.CommSettings.Port;
     QString text = m_ctx.CommSettings.Settings;
-    auto parsed = PortSettings::parse(text);
-    if (!isValidPortNumber(port) || !parsed) {
+    if (!isValidPortNumber(port) || !PortSettings::parse(text)) {
         port = FallbackPort;
         text = FallbackSettings;
-        parsed = PortSettings::parse(text);
     }
-    m_port.setPortName(portDevice(m_ctx, port));
-    m_port.setBaudRate(parsed->baudRate);
-    m_port.setParity(parsed->parity);
-    m_port.setDataBits(parsed->dataBits);
-    m_port.setStopBits(parsed->stopBits);
-    m_port.setFlowControl(QSerialPort::NoFlowControl);
     m_portNumber = port;
     m_settingsText = text;
 }
@@ -142,25 +124,19 @@ bool SerialLink::ClosePort()
     return closeImpl(true);
 }
 
-bool SerialLink::drainOutput(int ms)
-{
-    pumpUntil([this] { return !m_port.isOpen() || m_port.bytesToWrite() == 0; }, ms);
-    return m_port.isOpen() && m_port.bytesToWrite() == 0;
-}
-
 bool SerialLink::closeImpl(bool drain)
 {
-    if (!m_port.isOpen())
+    if (!isOpen())
         return false;
-    if (drain && !drainOutput(m_ctx.timing.outputDrainLimitMs) && m_port.isOpen()) {
+    if (drain && !m_device.drain(m_ctx.timing.outputDrainLimitMs) && isOpen()) {
         // The data that cannot leave is dropped; the port is closed all the same.
-        m_port.clear(QSerialPort::Output);
+        m_device.dropOutput();
         m_ctx.op.showError(QString(), drainFailedText(m_ctx.timing.outputDrainLimitMs));
     }
     pause(m_ctx.timing.closePauseMs);
-    if (!m_port.isOpen())
+    if (!isOpen())
         return true; // a line error closed it during the pause
-    m_port.close();
+    m_device.close();
     emit portStateChanged(false);
     return true;
 }
@@ -175,29 +151,27 @@ bool SerialLink::SendSerial(const QByteArray& text)
 
 bool SerialLink::sendImpl(const QByteArray& text)
 {
-    if (!m_port.isOpen()) {
+    if (!isOpen()) {
         m_ctx.op.showError(QString(), NotOpenText);
         return false;
     }
     m_sending = true;
     const auto done = qScopeGuard([this] { m_sending = false; });
-    const qint64 written = m_port.write(text);
-    if (written != text.size()) {
-        m_ctx.op.showError(QString(), m_port.errorString());
+    switch (m_device.write(text, m_ctx.timing.outputDrainLimitMs)) {
+    case SerialDevice::Written::Done:
+        pause(m_ctx.CommSettings.MachineSpeed * 10);
+        return true;
+    case SerialDevice::Written::NotOpen:
+        m_ctx.op.showError(QString(), m_device.lostReason().isEmpty() ? NotOpenText : lostText());
+        return false;
+    case SerialDevice::Written::Failed:
+        m_ctx.op.showError(QString(), m_device.errorString());
+        return false;
+    case SerialDevice::Written::NotDrained:
+        m_ctx.op.showError(QString(), drainFailedText(m_ctx.timing.outputDrainLimitMs));
         return false;
     }
-    m_port.flush();
-    if (!drainOutput(m_ctx.timing.outputDrainLimitMs)) {
-        if (!m_port.isOpen()) {
-            m_ctx.op.showError(QString(), m_lostWhy.isEmpty() ? NotOpenText : lostText());
-        } else {
-            m_port.clear(QSerialPort::Output);
-            m_ctx.op.showError(QString(), drainFailedText(m_ctx.timing.outputDrainLimitMs));
-        }
-        return false;
-    }
-    pause(m_ctx.CommSettings.MachineSpeed * 10);
-    return true;
+    return false;
 }
 
 Answer SerialLink::ReceiveSerial(const AnswerShape& shape)
@@ -205,18 +179,9 @@ Answer SerialLink::ReceiveSerial(const AnswerShape& shape)
     if (refuseNested())
         return {Answer::Status::LinkDown, {}};
     Depth depth(m_depth);
-    if (!m_port.isOpen())
-        return {Answer::Status::LinkDown, {}};
     // Stop pressed during the wait ends it; what came is not a whole answer.
     const bool stopAtStart = m_ctx.StopRequested;
-    return m_reader.receive(shape, answerTiming(), [&] { return !stopAtStart && m_ctx.StopRequested; });
-}
-
-void SerialLink::DiscardInput()
-{
-    if (m_port.isOpen())
-        m_port.clear(QSerialPort::Input);
-    m_reader.discard();
+    return m_device.receive(shape, answerTiming(), [&] { return !stopAtStart && m_ctx.StopRequested; });
 }
 
 AnswerTiming SerialLink::answerTiming() const
@@ -229,26 +194,26 @@ AnswerTiming SerialLink::answerTiming() const
 
 QString SerialLink::lineEventText(int eventNumber)
 {
-    switch (eventNumber) {
-    case EvBreak:
+    switch (LineEvent(eventNumber)) {
+    case LineEvent::Break:
         return QStringLiteral("Break Received");
-    case EvCTSTO:
+    case LineEvent::CTSTimeout:
         return QStringLiteral("CTS Timeout");
-    case EvDSRTO:
+    case LineEvent::DSRTimeout:
         return QStringLiteral("DSR Timeout");
-    case EvFrame:
+    case LineEvent::Framing:
         return QStringLiteral("Framing Error");
-    case EvOverrun:
+    case LineEvent::Overrun:
         return QStringLiteral("Overrun Error");
-    case EvCDTO:
+    case LineEvent::CDTimeout:
         return QStringLiteral("Carrier Detect Timeout");
-    case EvRxOver:
+    case LineEvent::RxOverflow:
         return QStringLiteral("Receive Buffer Overflow");
-    case EvRxParity:
+    case LineEvent::Parity:
         return QStringLiteral("Parity Error");
-    case EvTxFull:
+    case LineEvent::TxFull:
         return QStringLiteral("Transmit Buffer Full");
-    case EvDCB:
+    case LineEvent::DCB:
         return QStringLiteral("Error retrieving DCB");
     default:
         return QStringLiteral("Unknown error or event");
@@ -258,14 +223,14 @@ QString SerialLink::lineEventText(int eventNumber)
 void SerialLink::handleLineEvent(int eventNumber)
 {
     switch (eventNumber) {
-    case EvReceive:
+    case int(LineEvent::Receive):
     case 3:
     case 4:
     case 5:
     case 6:
     case 7:
         return;
-    case EvSend:
+    case int(LineEvent::Send):
         pause(m_ctx.CommSettings.MachineSpeed * 10);
         return;
     default:
@@ -289,43 +254,15 @@ void SerialLink::reportLineError(const QString& text)
     m_timer2.start(m_ctx.timing.statusResetMs);
 }
 
-void SerialLink::onError(QSerialPort::SerialPortError error)
-{
-    switch (error) {
-    case QSerialPort::ResourceError:
-    case QSerialPort::ReadError:
-    case QSerialPort::WriteError:
-    case QSerialPort::UnknownError:
-        // Qt 6.4 repeats these in a tight loop on a vanished device and keeps
-        // the port open: close it at the next turn of the event loop (not
-        // inside the port's own notification) and report it once.
-        if (!m_port.isOpen() || m_lostPending)
-            return;
-        m_lostPending = true;
-        QMetaObject::invokeMethod(
-            this, [this, why = m_port.errorString()] { deviceLost(why); }, Qt::QueuedConnection);
-        return;
-    default:
-        // Open failures are OpenPort's result; pseudo-terminals have no
-        // modem lines (UnsupportedOperationError), which is harmless.
-        return;
-    }
-}
-
 QString SerialLink::lostText() const
 {
     return QStringLiteral(
                "The communication device %1 is no longer available (%2). The port has been closed.")
-        .arg(m_port.portName(), m_lostWhy);
+        .arg(m_device.deviceName(), m_device.lostReason());
 }
 
-void SerialLink::deviceLost(const QString& why)
+void SerialLink::onLost()
 {
-    m_lostPending = false;
-    if (!m_port.isOpen())
-        return;
-    m_lostWhy = why;
-    m_port.close();
     emit portStateChanged(false);
     if (m_lost)
         return;
@@ -339,11 +276,11 @@ void SerialLink::deviceLost(const QString& why)
 
 bool SerialLink::drainForExit()
 {
-    if (!m_port.isOpen())
+    if (!isOpen())
         return true;
     Depth depth(m_depth);
     for (;;) {
-        if (drainOutput(m_ctx.timing.exitDrainMs) || !m_port.isOpen())
+        if (m_device.drain(m_ctx.timing.exitDrainMs) || !isOpen())
             break;
         const Button chosen = m_ctx.op.ask(QStringLiteral("Data cannot be sent"),
                                            Button::Abort | Button::Retry | Button::Ignore, Icon::Question);
@@ -352,63 +289,12 @@ bool SerialLink::drainForExit()
         if (chosen != Button::Retry)
             break;
     }
-    if (m_port.isOpen()) {
-        m_port.clear(QSerialPort::Output);
-        m_port.close();
+    if (isOpen()) {
+        m_device.dropOutput();
+        m_device.close();
         emit portStateChanged(false);
     }
     return true;
-}
-
-bool SendSerial(AppContext& ctx, const QByteArray& text)
-{
-    if (!ctx.serial) {
-        ctx.op.showError(QString(), NotOpenText);
-        return false;
-    }
-    return ctx.serial->SendSerial(text);
-}
-
-Answer ReceiveSerial(AppContext& ctx, const AnswerShape& shape)
-{
-    return ctx.serial ? ctx.serial->ReceiveSerial(shape) : Answer{Answer::Status::LinkDown, {}};
-}
-
-void DiscardSerialInput(AppContext& ctx)
-{
-    if (ctx.serial)
-        ctx.serial->DiscardInput();
-}
-
-bool OpenPort(AppContext& ctx)
-{
-    return ctx.serial && ctx.serial->OpenPort();
-}
-
-bool ClosePort(AppContext& ctx)
-{
-    return ctx.serial && ctx.serial->ClosePort();
-}
-
-void TogglePort(AppContext& ctx)
-{
-    if (ctx.CommSettings.Interface == TcpIp) {
-        if (ctx.NetConnected && ctx.net)
-            ctx.net->Disconnect();
-        else if (!ctx.NetConnected)
-            ctx.op.selectNetReader();
-        return;
-    }
-    if (!ctx.serial)
-        return;
-    if (LineBusy(ctx)) {
-        TellLineBusy(ctx);
-        return;
-    }
-    if (ctx.serial->isOpen())
-        ctx.serial->ClosePort();
-    else
-        ctx.serial->OpenPort();
 }
 
 } // namespace tikora

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "link/AnswerReader.h"
+#include "link/SerialDevice.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QSerialPort>
 #include <QTimer>
 
 namespace tikora {
@@ -13,8 +13,7 @@ class AppContext;
 
 // The program's one serial port (MSComm1): opening with the configured port
 // and settings, closing, line events, and the serial exchange primitives.
-// Created by the main window (or a test, or the command line); registers
-// itself as ctx.serial for its lifetime.
+// Owned by the reader session.
 class SerialLink final : public QObject
 {
     Q_OBJECT
@@ -30,9 +29,6 @@ class SerialLink final : public QObject
     // Drains (bounded), pauses Timing::closePauseMs and closes. False when the
     // port was not open.
     bool ClosePort();
-    // Copies CommSettings into the port; port 2 and "9600,n,8,1" when they
-    // are not usable.
-    void ApplyPortSettings();
 
     // The exchange primitives. SendSerial writes the framed text as it is,
     // waits for the output buffer to empty (bounded) and pauses MachineSpeed x
@@ -43,9 +39,9 @@ class SerialLink final : public QObject
     // at the line's speed. Reports nothing; the caller judges the result.
     Answer ReceiveSerial(const AnswerShape& shape);
     // Whether input waits that no exchange has taken yet.
-    bool hasPendingInput() const { return m_reader.hasInput(); }
+    bool hasPendingInput() const { return m_device.hasInput(); }
     // Drops input that waits (a late answer to an earlier command).
-    void DiscardInput();
+    void DiscardInput() { m_device.discardInput(); }
     // The waits of a receive at the port's current speed.
     AnswerTiming answerTiming() const;
 
@@ -59,35 +55,21 @@ class SerialLink final : public QObject
     // window stays open, the port too).
     bool drainForExit();
 
-    bool isOpen() const { return m_port.isOpen(); }
+    bool isOpen() const { return m_device.isOpen(); }
     // The port number and settings text in effect (after any fallback).
     int portNumber() const { return m_portNumber; }
     QString settingsText() const { return m_settingsText; }
-    QString deviceName() const { return m_port.portName(); }
+    QString deviceName() const { return m_device.deviceName(); }
     // Why the port last failed (after an OpenPort that returned false).
-    QString errorText() const { return m_port.errorString(); }
+    QString errorText() const { return m_device.errorString(); }
+    // The port itself (its system errors arrive there).
+    SerialDevice& device() { return m_device; }
 
-    // Busy: a LineLock holds the line or a primitive waits on it.
+    // Busy: the session holds the line or a primitive waits on it.
     bool isBusy() const { return m_locked || m_depth > 0; }
     void setLocked(bool locked);
 
     static constexpr int ReceiveAttempts = 6;
-
-    // Line event numbers with a report (the rest are quiet).
-    enum LineEvent {
-        EvReceive = 1,
-        EvSend = 2,
-        EvBreak = 1001,
-        EvCTSTO = 1002,
-        EvDSRTO = 1003,
-        EvFrame = 1004,
-        EvOverrun = 1006,
-        EvCDTO = 1007,
-        EvRxOver = 1008,
-        EvRxParity = 1009,
-        EvTxFull = 1010,
-        EvDCB = 1011,
-    };
 
   signals:
     // The port opened or closed: the status bar and port image need a refresh
@@ -96,23 +78,23 @@ class SerialLink final : public QObject
     // Panel 5 ("Status") text while a line error is reported, and "Status: "
     // again when Timer2 fires.
     void lineStatusChanged(const QString& text);
-    // A LineLock took or released the line.
+    // The session took or released the line.
     void busyChanged(bool busy);
 
   private:
     bool openImpl();
     bool closeImpl(bool drain);
     bool sendImpl(const QByteArray& text);
-    bool drainOutput(int ms);
+    // The port settings CommSettings asks for; port 2 and "9600,n,8,1" when
+    // they are not usable.
+    void takePortSettings();
     bool refuseNested();
-    void onError(QSerialPort::SerialPortError error);
-    void deviceLost(const QString& why);
+    void onLost();
     QString lostText() const;
     void reportLineError(const QString& text);
 
     AppContext& m_ctx;
-    QSerialPort m_port;
-    AnswerReader m_reader;
+    SerialDevice m_device;
     QTimer m_timer2; // resets the status panel after a line error
     int m_portNumber = 0;
     QString m_settingsText;
@@ -125,20 +107,6 @@ class SerialLink final : public QObject
     bool m_sending = false; // a write error is reported by the send itself
     bool m_reporting = false;
     bool m_lost = false; // the device vanished; reported once until reopened
-    bool m_lostPending = false;
-    QString m_lostWhy;
 };
-
-// The primitives on the context's links. Without a link: ShowError and
-// false / "".
-bool SendSerial(AppContext& ctx, const QByteArray& text);
-// Without a serial link: LinkDown.
-Answer ReceiveSerial(AppContext& ctx, const AnswerShape& shape);
-void DiscardSerialInput(AppContext& ctx);
-bool OpenPort(AppContext& ctx);
-bool ClosePort(AppContext& ctx);
-// Click on the port image: serial: close when open, else open (silently);
-// TCP/IP: Disconnect when connected, else the network reader selection.
-void TogglePort(AppContext& ctx);
 
 } // namespace tikora

@@ -2,18 +2,22 @@
 
 #include "core/AppContext.h"
 #include "core/ControlChars.h"
+#include "core/ReaderAddress.h"
 #include "core/Wait.h"
 #include "link/AnswerReader.h"
-#include "link/LineLock.h"
 #include "link/LogFiles.h"
 #include "link/NetLink.h"
+#include "link/PortMessages.h"
 #include "link/SerialLink.h"
 #include "link/TextSink.h"
 #include "polling/PollFile.h"
 #include "protocol/CleanResponse.h"
-#include "protocol/Commands.h"
 #include "protocol/Framing.h"
 #include "protocol/ListAnswer.h"
+#include "session/Availability.h"
+#include "session/Commands.h"
+#include "session/LineLock.h"
+#include "session/ReaderSession.h"
 
 #include <QSqlQuery>
 
@@ -56,8 +60,9 @@ QString failureOf(const Answer& answer, ListAnswer judged)
 
 } // namespace
 
-PollEngine::PollEngine(AppContext& ctx, TextSink& txtTerm, TextSink& txtResponse, PollProgress* progress)
-    : m_ctx(ctx), m_term(txtTerm), m_response(txtResponse), m_progress(progress)
+PollEngine::PollEngine(ReaderSession& session, TextSink& txtTerm, TextSink& txtResponse,
+                       PollProgress* progress)
+    : m_session(session), m_ctx(session.ctx()), m_term(txtTerm), m_response(txtResponse), m_progress(progress)
 {
 }
 
@@ -68,7 +73,7 @@ PollEngine::~PollEngine()
 
 bool PollEngine::purgeAvailable() const
 {
-    return m_ctx.AppSettings.ReaderMode == ModeDC || m_ctx.AppSettings.ReaderMode == ModeSTA;
+    return !unavailable(ReaderCommand::Purge, CommandState::of(m_ctx));
 }
 
 bool PollEngine::allReadersOk() const
@@ -122,7 +127,7 @@ void PollEngine::Poll()
     PollFilePath.clear();
     m_outcomes.clear();
     m_expectedReaders = 1;
-    if (!allReaders && !EnsureLinkReady(m_ctx))
+    if (!allReaders && !m_session.EnsureLinkReady())
         return;
     runPoll(false);
 }
@@ -142,7 +147,7 @@ void PollEngine::PollAndPurge()
         return;
     // A closed port or a missing connection would only fail at the first
     // send: check the link as Poll does.
-    if (!allReaders && !EnsureLinkReady(m_ctx))
+    if (!allReaders && !m_session.EnsureLinkReady())
         return;
     runPoll(true);
 }
@@ -158,21 +163,27 @@ void PollEngine::Purge()
                            "memory. Continue?"),
             Button::Yes | Button::No, Icon::Warning) != Button::Yes)
         return;
-    LineLock lock(m_ctx);
+    const bool tcp = m_ctx.CommSettings.Interface == TcpIp;
+    if (m_session.lineBusy()) {
+        m_session.tellLineBusy();
+        return;
+    }
+    // The port is made ready before the line is taken (the reader selection may open).
+    const bool portReady = !tcp && m_session.EnsurePortOpen();
+    LineLock lock(m_session);
     if (!lock) {
-        TellLineBusy(m_ctx);
+        m_session.tellLineBusy();
         return;
     }
     m_running = true;
     bool sent = false;
-    if (m_ctx.CommSettings.Interface == TcpIp) {
-        sent = SendNet(m_ctx, "cl\r\n");
-    } else if (EnsurePortOpen(m_ctx)) {
+    if (tcp) {
+        sent = m_session.net().SendNet("cl\r\n");
+    } else if (portReady) {
         // STA readers take the erase in their own frame; DC readers unaddressed.
-        const QByteArray command = m_ctx.AppSettings.ReaderMode == ModeSTA
-                                       ? frameForCurrentReader(m_ctx, "cl")
-                                       : frameUnaddressed("cl");
-        sent = SendSerial(m_ctx, command);
+        const QByteArray command =
+            m_ctx.AppSettings.ReaderMode == ModeSTA ? m_session.frame("cl") : frameUnaddressed("cl");
+        sent = m_session.serial().SendSerial(command);
         if (!sent)
             respond(QStringLiteral("Unable to send ERASE command."));
     }
@@ -186,9 +197,9 @@ void PollEngine::Purge()
 
 void PollEngine::runPoll(bool purge)
 {
-    LineLock lock(m_ctx);
+    LineLock lock(m_session);
     if (!lock) {
-        TellLineBusy(m_ctx);
+        m_session.tellLineBusy();
         return;
     }
     m_running = true;
@@ -224,7 +235,7 @@ void PollEngine::runVariant(bool purge)
         PollSTA(purge);
         break;
     case ModeDC:
-        PollReader(AnswerDC, purge);
+        PollReader(AnswerKind::DC, purge);
         break;
     case ModeJ:
         if (iface == TcpIp)
@@ -280,7 +291,7 @@ bool PollEngine::writeRecord(const QString& text)
     return false;
 }
 
-void PollEngine::takeRecord(const QByteArray& answer, int kind)
+void PollEngine::takeRecord(const QByteArray& answer, AnswerKind kind)
 {
     QString text = answerText(answer);
     CleanResponse(m_ctx, text, kind);
@@ -290,7 +301,7 @@ void PollEngine::takeRecord(const QByteArray& answer, int kind)
         m_progress->recordsArrived(++m_arrived);
 }
 
-void PollEngine::takeListenedRecord(const QByteArray& answer, int kind)
+void PollEngine::takeListenedRecord(const QByteArray& answer, AnswerKind kind)
 {
     QString text = answerText(answer);
     CleanResponse(m_ctx, text, kind);
@@ -303,7 +314,7 @@ void PollEngine::takeListenedRecord(const QByteArray& answer, int kind)
 void PollEngine::showRejected(const QString& who, const QString& why, const QByteArray& answer)
 {
     QString text = answerText(answer);
-    CleanResponse(m_ctx, text, AnswerRaw); // into the communications log, as every answer
+    CleanResponse(m_ctx, text, AnswerKind::Raw); // into the communications log, as every answer
     text.remove(QLatin1Char('\r'));
     respond(who + QLatin1Char(' ') + why +
             (text.isEmpty() ? QString() : QStringLiteral(" Not taken: ") + text.left(80)));
@@ -337,7 +348,7 @@ void PollEngine::PollSTA(bool PollAPurge)
 {
     switch (m_ctx.CommSettings.Interface) {
     case RS232:
-        PollReader(AnswerSTA, PollAPurge);
+        PollReader(AnswerKind::STA, PollAPurge);
         break;
     case RS485:
         if (!allReaders) {
@@ -350,8 +361,8 @@ void PollEngine::PollSTA(bool PollAPurge)
             respond(QStringLiteral("The reader list is empty: there is no reader to poll."));
             break;
         }
-        if (!OpenPort(m_ctx)) {
-            m_ctx.op.inform(QStringLiteral("Unable to open the communication port."), Icon::Information);
+        if (!m_session.OpenPort()) {
+            m_ctx.op.inform(UnableToOpenPortText(m_ctx, m_session.serial()), Icon::Information);
             break;
         }
         for (const ReaderEntry& entry : std::as_const(m_readers)) {
@@ -377,41 +388,40 @@ bool PollEngine::sendListCommand(Via via, qint16 address, const QByteArray& comm
 {
     switch (via) {
     case Via::Framed:
-        return SendSerial(m_ctx, frameAddressed(address, command));
+        return m_session.serial().SendSerial(frameAddressed(address, command));
     case Via::Net:
-        return SendNet(m_ctx, command + "\r\n");
+        return m_session.net().SendNet(command + "\r\n");
     case Via::Serial:
         break;
     }
-    return SendSerial(m_ctx, frameUnaddressed(command));
+    return m_session.serial().SendSerial(frameUnaddressed(command));
 }
 
 Answer PollEngine::receiveListAnswer(Via via)
 {
     switch (via) {
     case Via::Framed:
-        return ReceiveSerial(m_ctx, AnswerShape::framed());
+        return m_session.serial().ReceiveSerial(AnswerShape::framed());
     case Via::Net:
-        return ReceiveNet(m_ctx, AnswerShape::line());
+        return m_session.net().ReceiveNet(AnswerShape::line());
     case Via::Serial:
         break;
     }
-    return ReceiveSerial(m_ctx, AnswerShape::line());
+    return m_session.serial().ReceiveSerial(AnswerShape::line());
 }
 
-PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, int kind, QString* why)
+PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, AnswerKind kind, QString* why)
 {
     const bool framed = via == Via::Framed;
     const QString who = readerLabel(via, address);
     const auto discard = [&] {
         if (via == Via::Net)
-            DiscardNetInput(m_ctx);
+            m_session.net().DiscardInput();
         else
-            DiscardSerialInput(m_ctx);
+            m_session.serial().DiscardInput();
     };
     const auto pending = [&] {
-        return via == Via::Net ? (m_ctx.net && m_ctx.net->hasPendingInput())
-                               : (m_ctx.serial && m_ctx.serial->hasPendingInput());
+        return via == Via::Net ? m_session.net().hasPendingInput() : m_session.serial().hasPendingInput();
     };
 
     m_listingLost = false;
@@ -471,7 +481,7 @@ PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, int kind
                 takeRecord(answer.bytes, kind);
                 taken.append(answer.bytes);
             }
-            if (framed && !SendSerial(m_ctx, AckByte))
+            if (framed && !m_session.serial().SendSerial(AckByte))
                 return ListingEnd::SendFailed;
             continue;
         }
@@ -484,7 +494,7 @@ PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, int kind
             CleanResponse(m_ctx, end, kind);
             AppendToLog(m_term, end);
             if (framed)
-                SendSerial(m_ctx, AckByte); // the reader waits for it after any data answer
+                m_session.serial().SendSerial(AckByte); // the reader waits for it after any data answer
             return ListingEnd::Complete;
         }
 
@@ -552,7 +562,8 @@ void PollEngine::finishListing(ListingEnd end, const QString& why, bool purge, V
         break;
     }
     if (notErased.isEmpty()) {
-        const bool sent = via == Via::Net ? SendNet(m_ctx, "cl\r") : sendListCommand(via, address, "cl");
+        const bool sent =
+            via == Via::Net ? m_session.net().SendNet("cl\r") : sendListCommand(via, address, "cl");
         if (sent) {
             outcome.erase = ReaderPollOutcome::Erase::Erased;
             return;
@@ -568,7 +579,7 @@ void PollEngine::finishListing(ListingEnd end, const QString& why, bool purge, V
                                        : notErased);
 }
 
-void PollEngine::PollReader(int PollMsg, bool PollAPurge)
+void PollEngine::PollReader(AnswerKind PollMsg, bool PollAPurge)
 {
     m_done = false;
     ReaderPollOutcome& outcome = beginOutcome(readerLabel(Via::Serial, NoAddress));
@@ -585,13 +596,13 @@ void PollEngine::PollSingleAddr(qint16 Addr, bool PollAPurge)
     respond(QStringLiteral("Polling reader at address ") + address3(Addr) + QStringLiteral("..."));
     ReaderPollOutcome& outcome = beginOutcome(readerLabel(Via::Framed, Addr));
     outcome.records = m_written;
-    if (Addr < 0 || Addr > 126) {
+    if (!isReaderAddress(Addr)) {
         outcome.records = 0;
-        outcome.problem = QStringLiteral("has no address from 0 to 126.");
+        outcome.problem = QStringLiteral("has no address from %1.").arg(readerAddressRange());
         return;
     }
     QString why;
-    const ListingEnd end = readListing(Via::Framed, Addr, AnswerSTA, &why);
+    const ListingEnd end = readListing(Via::Framed, Addr, AnswerKind::STA, &why);
     m_done = end == ListingEnd::Complete;
     finishListing(end, why, PollAPurge, Via::Framed, Addr);
 }
@@ -602,7 +613,7 @@ void PollEngine::PollIReader(bool PollAPurge)
     ReaderPollOutcome& outcome = beginOutcome(readerLabel(Via::Net, NoAddress));
     outcome.records = m_written;
     QString why;
-    const ListingEnd end = readListing(Via::Net, NoAddress, AnswerSTA, &why);
+    const ListingEnd end = readListing(Via::Net, NoAddress, AnswerKind::STA, &why);
     m_done = end == ListingEnd::Complete;
     finishListing(end, why, PollAPurge, Via::Net, NoAddress);
 }
@@ -617,12 +628,13 @@ PollEngine::JResult PollEngine::pollJOnce(qint16 Addr)
     const QByteArray question = frameCommand(m_ctx.CommSettings.Interface, Addr, "?");
     // A card read that was not confirmed stays in the reader: a late answer
     // waiting here is dropped and offered again.
-    DiscardSerialInput(m_ctx);
-    if (question.isEmpty() || !SendSerial(m_ctx, question))
+    m_session.serial().DiscardInput();
+    if (question.isEmpty() || !m_session.serial().SendSerial(question))
         return JResult::SendFailed;
     // An addressed question is answered in a frame, an unaddressed one by a line.
     const bool framed = question.size() > 1 && question.at(1) == ctl::STX;
-    const Answer answer = ReceiveSerial(m_ctx, framed ? AnswerShape::framed() : AnswerShape::line());
+    const Answer answer =
+        m_session.serial().ReceiveSerial(framed ? AnswerShape::framed() : AnswerShape::line());
     if (answer.status == Answer::Status::Silent) {
         notRespondingLine(Addr, QStringLiteral(" is not responding."));
         return JResult::Done;
@@ -649,7 +661,7 @@ PollEngine::JResult PollEngine::pollJOnce(qint16 Addr)
     // A NUL says the reader has nothing to report: not shown, still acknowledged.
     if (!body->contains(ctl::NUL)) {
         QString text = answerText(*body);
-        CleanResponse(m_ctx, text, AnswerJ);
+        CleanResponse(m_ctx, text, AnswerKind::J);
         AppendToLog(m_term, text + CrLf);
         writeRecord(text);
         if (!m_outcomes.isEmpty())
@@ -657,7 +669,7 @@ PollEngine::JResult PollEngine::pollJOnce(qint16 Addr)
         if (m_progress)
             m_progress->recordsArrived(++m_arrived);
     }
-    return SendSerial(m_ctx, AckByte) ? JResult::Done : JResult::SendFailed;
+    return m_session.serial().SendSerial(AckByte) ? JResult::Done : JResult::SendFailed;
 }
 
 void PollEngine::PollJSingleAddress(qint16 Addr)
@@ -671,14 +683,14 @@ void PollEngine::PollJSingleAddress(qint16 Addr)
 void PollEngine::PollJSerial()
 {
     if (m_ctx.CommSettings.Interface == RS232) {
-        if (!EnsurePortOpen(m_ctx))
+        if (!m_session.EnsurePortOpen())
             return;
         beginOutcome(readerLabel(Via::Serial, NoAddress)).problem = QStringLiteral("did not respond.");
         PollJSingleAddress(m_ctx.CurrentReader.Address);
         return;
     }
     if (!allReaders) {
-        if (EnsurePortOpen(m_ctx)) {
+        if (m_session.EnsurePortOpen()) {
             beginOutcome(readerLabel(Via::Framed, m_ctx.CurrentReader.Address)).problem =
                 QStringLiteral("did not respond.");
             PollJSingleAddress(m_ctx.CurrentReader.Address);
@@ -688,7 +700,7 @@ void PollEngine::PollJSerial()
     // All readers: one exchange per address per cycle, cycle after cycle.
     GetRecordset();
     m_expectedReaders = int(m_readers.size());
-    if (!OpenPort(m_ctx) || m_readers.isEmpty())
+    if (!m_session.OpenPort() || m_readers.isEmpty())
         return;
     QList<ReaderPollOutcome> outcomes;
     for (const ReaderEntry& entry : std::as_const(m_readers)) {
@@ -716,15 +728,15 @@ void PollEngine::PollJSerial()
 
 // --- readers that send by themselves -------------------------------------
 
-void PollEngine::listen(bool net, int kind)
+void PollEngine::listen(bool net, AnswerKind kind)
 {
     ReaderPollOutcome& outcome = beginOutcome(readerLabel(net ? Via::Net : Via::Serial, NoAddress));
     outcome.complete = true;
     const QString who = outcome.reader;
     while (!m_ctx.StopRequested) {
         pause(m_ctx.CommSettings.PollDelay);
-        const Answer answer =
-            net ? ReceiveNet(m_ctx, AnswerShape::line()) : ReceiveSerial(m_ctx, AnswerShape::line());
+        const Answer answer = net ? m_session.net().ReceiveNet(AnswerShape::line())
+                                  : m_session.serial().ReceiveSerial(AnswerShape::line());
         if (answer.whole()) {
             const auto body = answerBody(answer.bytes, false);
             if (body && !body->isEmpty()) {
@@ -746,19 +758,19 @@ void PollEngine::listen(bool net, int kind)
 
 void PollEngine::PollJIReader()
 {
-    listen(true, AnswerJ);
+    listen(true, AnswerKind::J);
 }
 
 void PollEngine::PollSAIReader()
 {
-    listen(true, AnswerSA);
+    listen(true, AnswerKind::SA);
 }
 
 void PollEngine::PollSASerial()
 {
-    if (!EnsurePortOpen(m_ctx))
+    if (!m_session.EnsurePortOpen())
         return;
-    listen(false, AnswerSA);
+    listen(false, AnswerKind::SA);
 }
 
 } // namespace tikora

@@ -5,9 +5,12 @@
 #include <QString>
 #include <memory>
 
+#include "protocol/CleanResponse.h"
+
 namespace tikora {
 
 class AppContext;
+class ReaderSession;
 class TextSink;
 struct Answer;
 struct AnswerShape;
@@ -60,7 +63,8 @@ class PollEngine final
     static constexpr int MaxListingRecords = 200000;
 
     // `txtTerm` receives the records, `txtResponse` progress and error lines.
-    PollEngine(AppContext& ctx, TextSink& txtTerm, TextSink& txtResponse, PollProgress* progress = nullptr);
+    PollEngine(ReaderSession& session, TextSink& txtTerm, TextSink& txtResponse,
+               PollProgress* progress = nullptr);
     ~PollEngine();
 
     // The reader choice of the window: "Selected Reader" or "All Readers".
@@ -78,7 +82,7 @@ class PollEngine final
     bool GetRecordset();
     bool OpenPollFile();
     void PollSTA(bool PollAPurge);
-    void PollReader(int PollMsg, bool PollAPurge);
+    void PollReader(AnswerKind PollMsg, bool PollAPurge);
     void PollSingleAddr(qint16 Addr, bool PollAPurge);
     void PollJSingleAddress(qint16 Addr);
     void PollIReader(bool PollAPurge);
@@ -117,26 +121,27 @@ class PollEngine final
     void closePollFile();
     void importPollFile(bool requireRecords);
     // Reads one reader's listing ("lr", then "l" until END) into the poll file.
-    ListingEnd readListing(Via via, qint16 address, int kind, QString* why);
+    ListingEnd readListing(Via via, qint16 address, AnswerKind kind, QString* why);
     bool sendListCommand(Via via, qint16 address, const QByteArray& command);
     Answer receiveListAnswer(Via via);
     // Sends the erase after a listing when everything allows it; records the outcome.
     void finishListing(ListingEnd end, const QString& why, bool purge, Via via, qint16 address);
     // One record received: shown and written.
-    void takeRecord(const QByteArray& answer, int kind);
-    void takeListenedRecord(const QByteArray& answer, int kind);
+    void takeRecord(const QByteArray& answer, AnswerKind kind);
+    void takeListenedRecord(const QByteArray& answer, AnswerKind kind);
     // An answer that is not taken: shown in the response box and the log.
     void showRejected(const QString& who, const QString& why, const QByteArray& answer);
     bool writeRecord(const QString& text);
     // Whether the reader may be told to erase; otherwise says why.
     bool mayErase(QString* why);
     JResult pollJOnce(qint16 Addr);
-    void listen(bool net, int kind);
+    void listen(bool net, AnswerKind kind);
     void respond(const QString& line);
     void notRespondingLine(qint16 Addr, const QString& failure);
     ReaderPollOutcome& beginOutcome(const QString& reader);
     QString readerLabel(Via via, qint16 address) const;
 
+    ReaderSession& m_session;
     AppContext& m_ctx;
     TextSink& m_term;
     TextSink& m_response;

@@ -6,6 +6,8 @@
 #include "core/CloseWindow.h"
 #include "core/CompanionDatabase.h"
 #include "polling/PollFile.h"
+#include "session/Availability.h"
+#include "session/ReaderSession.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -28,8 +30,9 @@ template <class W> W* named(W* widget, const char* name)
 
 } // namespace
 
-frmPoll::frmPoll(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+frmPoll::frmPoll(ReaderSession& session, QWidget* parent) : QWidget(parent), m_ctx(session.ctx())
 {
+    AppContext& ctx = m_ctx;
     setObjectName(QStringLiteral("frmPoll"));
     setWindowTitle(QStringLiteral("Poll and Purge Data"));
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
@@ -77,13 +80,13 @@ frmPoll::frmPoll(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
     m_termSink = std::make_unique<TextEditSink>(txtTerm);
     m_responseSink = std::make_unique<TextEditSink>(txtResponse);
     m_cancel = std::make_unique<frmCancelSend>(ctx, window());
-    m_engine = std::make_unique<PollEngine>(ctx, *m_termSink, *m_responseSink, m_cancel.get());
+    m_engine = std::make_unique<PollEngine>(session, *m_termSink, *m_responseSink, m_cancel.get());
 
     // Modes without stored records have nothing to purge; network readers are
     // polled one at a time.
     cmdPollandPurge->setEnabled(m_engine->purgeAvailable());
     cmdPurge->setEnabled(m_engine->purgeAvailable());
-    optAllReaders->setEnabled(ctx.CommSettings.Interface != TcpIp);
+    optAllReaders->setEnabled(!unavailable(ReaderCommand::PollAllReaders, session.commandState()));
 
     // The companion database and its product's work week, for the import
     // after a poll.
@@ -106,21 +109,19 @@ frmPoll::~frmPoll() = default;
 
 void frmPoll::run(void (PollEngine::*button)())
 {
-    if (m_engine->running())
-        return;
-    m_engine->allReaders = optAllReaders->isChecked();
-    // The poll file is being written: the editor waits for the poll to end.
-    for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge, cmdEditFile})
-        b->setProperty("wasEnabled", b->isEnabled());
-    for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge, cmdEditFile})
-        b->setEnabled(false);
-    ((*m_engine).*button)();
-    if (m_engine->importDue())
-        importPollFile();
-    for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge, cmdEditFile})
-        b->setEnabled(b->property("wasEnabled").toBool());
-    if (m_closeWhenDone)
-        CloseWindow(this);
+    m_guard.run([this, button] {
+        m_engine->allReaders = optAllReaders->isChecked();
+        // The poll file is being written: the editor waits for the poll to end.
+        for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge, cmdEditFile})
+            b->setProperty("wasEnabled", b->isEnabled());
+        for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge, cmdEditFile})
+            b->setEnabled(false);
+        ((*m_engine).*button)();
+        if (m_engine->importDue())
+            importPollFile();
+        for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge, cmdEditFile})
+            b->setEnabled(b->property("wasEnabled").toBool());
+    });
 }
 
 void frmPoll::importPollFile()
@@ -140,13 +141,9 @@ void frmPoll::importPollFile()
 void frmPoll::closeEvent(QCloseEvent* event)
 {
     // The exchange runs inside this window's handler: the window closes when
-    // it has returned, never under it.
-    if (m_engine->running()) {
-        m_closeWhenDone = true;
-        m_ctx.StopRequested = true;
-        event->ignore();
+    // it has returned, never under it; the poll is asked to stop.
+    if (m_guard.putOff(event, [this] { m_ctx.StopRequested = true; }))
         return;
-    }
     m_cancel->hide();
     // The access-control window keeps a Gardo database open; Pelto's closes here.
     if (m_ctx.AppSettings.DataSource == DataSourcePelto && m_ctx.CompanionOpen)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/WindowGuard.h"
 #include "link/TextEditSink.h"
 #include "polling/PollEngine.h"
 #include "polling/frmCancelSend.h"
@@ -15,6 +16,7 @@ class QRadioButton;
 namespace tikora {
 
 class AppContext;
+class ReaderSession;
 
 // "Poll and Purge Data": the window of the poll engine.
 class frmPoll final : public QWidget
@@ -22,7 +24,7 @@ class frmPoll final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmPoll)
   public:
-    explicit frmPoll(AppContext& ctx, QWidget* parent = nullptr);
+    explicit frmPoll(ReaderSession& session, QWidget* parent = nullptr);
     ~frmPoll() override;
 
     PollEngine& engine() { return *m_engine; }
@@ -54,11 +56,11 @@ class frmPoll final : public QWidget
     void importPollFile();
 
     AppContext& m_ctx;
+    WindowGuard m_guard{this};
     std::unique_ptr<TextEditSink> m_termSink;
     std::unique_ptr<TextEditSink> m_responseSink;
     std::unique_ptr<frmCancelSend> m_cancel;
     std::unique_ptr<PollEngine> m_engine;
-    bool m_closeWhenDone = false;
 };
 
 } // namespace tikora

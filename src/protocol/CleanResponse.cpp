@@ -88,7 +88,7 @@ bool isEndMarker(const QString& text)
     return t == QLatin1String("END");
 }
 
-std::optional<QString> rearrangeRecord(const QString& record, int kind, qint16 dateFormat)
+std::optional<QString> rearrangeRecord(const QString& record, AnswerKind kind, qint16 dateFormat)
 {
     QString r = record;
     // The record's own terminator is not card data.
@@ -97,7 +97,7 @@ std::optional<QString> rearrangeRecord(const QString& record, int kind, qint16 d
     if (r.contains(cCR))
         return std::nullopt;
 
-    const qsizetype start = kind == AnswerSTA ? 1 : 0; // STA records lead with a code that is not kept
+    const qsizetype start = kind == AnswerKind::STA ? 1 : 0; // STA records lead with a code that is not kept
     const qsizetype dataAt = start + 12;
     if (r.size() <= dataAt || !allDigits(QStringView(r).mid(start, 12)))
         return std::nullopt;
@@ -112,7 +112,7 @@ std::optional<QString> rearrangeRecord(const QString& record, int kind, qint16 d
     return r.mid(dataAt) + QLatin1Char(',') + date + QLatin1Char(',') + time;
 }
 
-CleanResult CleanResponse(const QString& answer, int kind, const CleanSettings& settings)
+CleanResult CleanResponse(const QString& answer, AnswerKind kind, const CleanSettings& settings)
 {
     CleanResult result;
     QString text = answer;
@@ -138,27 +138,27 @@ CleanResult CleanResponse(const QString& answer, int kind, const CleanSettings& 
         // a bare NUL stands for "nothing more" and stays as it is
     } else {
         switch (kind) {
-        case AnswerSTA:
-        case AnswerDC:
+        case AnswerKind::STA:
+        case AnswerKind::DC:
             if (const auto line = rearrangeRecord(text, kind, settings.dateFormat))
                 text = *line;
             else
                 result.malformedRecord = true;
             applyLineEnd(text);
             break;
-        case AnswerSA:
+        case AnswerKind::SA:
             applyLineEnd(text);
             break;
-        case AnswerJ:
+        case AnswerKind::J:
             text = stampJ(text, settings);
             break;
-        case AnswerSetTime:
+        case AnswerKind::SetTime:
             if (text.contains(QLatin1Char('O')))
                 text = QStringLiteral("Time is set!");
             else if (text.contains(QLatin1Char('T')))
                 text = QStringLiteral("Invalid Date/Time!");
             break;
-        case AnswerGetTime:
+        case AnswerKind::GetTime:
             if (text.size() > 10)
                 text = clockText(text, result.errors);
             break;

@@ -11,14 +11,14 @@ namespace tikora {
 
 // What the caller of CleanResponse expects the answer to be; it selects the
 // reshaping of its own. Other numbers are allowed and leave the text as it is.
-enum AnswerKind : int {
-    AnswerSTA = 4,      // stand-alone record: rearranged into data,date,time
-    AnswerSA = 5,       // SA record: line end only
-    AnswerDC = 6,       // data-collector record: rearranged into data,date,time
-    AnswerJ = 7,        // J card read: stamped with the computer's date and time
-    AnswerRaw = 9,      // Send Command window: unchanged
-    AnswerSetTime = 10, // answer to setting the reader's clock: a verdict
-    AnswerGetTime = 11, // the reader's clock: date, time and weekday
+enum class AnswerKind : int {
+    STA = 4,      // stand-alone record: rearranged into data,date,time
+    SA = 5,       // SA record: line end only
+    DC = 6,       // data-collector record: rearranged into data,date,time
+    J = 7,        // J card read: stamped with the computer's date and time
+    Raw = 9,      // Send Command window: unchanged
+    SetTime = 10, // answer to setting the reader's clock: a verdict
+    GetTime = 11, // the reader's clock: date, time and weekday
 };
 
 // The texts that stand for an acknowledgement throughout the program.
@@ -49,7 +49,7 @@ struct CleanResult
 // Cleans one answer of a reader before it is shown, logged or stored: removes
 // backspaces, LFs and the RS485 framing, judges acknowledgements and reshapes
 // the text by `kind`. Pure: the caller reports the errors and writes the log.
-CleanResult CleanResponse(const QString& answer, int kind, const CleanSettings& settings);
+CleanResult CleanResponse(const QString& answer, AnswerKind kind, const CleanSettings& settings);
 
 // Whether a cleaned answer is the end marker of a listing: END and nothing
 // else but its line end. Card data may hold the letters (SENDAI7, LEGEND9).
@@ -63,6 +63,6 @@ QString RemoveChars(const QString& ch, const QString& text);
 // "data,date,time", the date in the order `dateFormat` asks for. The record's
 // own line end is not part of the data. Nothing when the record does not have
 // the layout of its mode.
-std::optional<QString> rearrangeRecord(const QString& record, int kind, qint16 dateFormat);
+std::optional<QString> rearrangeRecord(const QString& record, AnswerKind kind, qint16 dateFormat);
 
 } // namespace tikora

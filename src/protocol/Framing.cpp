@@ -1,6 +1,7 @@
 #include "protocol/Framing.h"
 
 #include "core/ControlChars.h"
+#include "core/ReaderAddress.h"
 #include "core/Records.h"
 
 namespace tikora {
@@ -12,7 +13,7 @@ QByteArray frameUnaddressed(const QByteArray& text)
 
 QByteArray frameAddressed(qint16 address, const QByteArray& text)
 {
-    if (address < 0 || address > 126)
+    if (!isReaderAddress(address))
         return {};
     QByteArray frame;
     frame.reserve(text.size() + 3);
@@ -38,6 +39,11 @@ QByteArray frameCommand(qint16 interface, qint16 address, const QByteArray& text
 QByteArray commandBytes(const QString& text)
 {
     return text.toLatin1();
+}
+
+QString answerText(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes);
 }
 
 } // namespace tikora

@@ -13,8 +13,8 @@ enum class NetLineEnd { Cr, CrLf };
 QByteArray frameUnaddressed(const QByteArray& text);
 
 // The addressed RS485 frame: one byte of address + 128, STX, text, ETX (no CR).
-// Empty for an address outside 0..126: such a byte would reach another reader
-// (address -2 gives 126 + 128), so nothing is framed.
+// Empty for an address that is no reader address (see isReaderAddress): such
+// a byte would reach another reader, so nothing is framed.
 QByteArray frameAddressed(qint16 address, const QByteArray& text);
 
 // The frame of `text` for the interface and address of the current reader.
@@ -26,5 +26,8 @@ QByteArray frameCommand(qint16 interface, qint16 address, const QByteArray& text
 
 // A text typed by the operator or read from a file, as the bytes sent.
 QByteArray commandBytes(const QString& text);
+
+// A reader's answer bytes as text (the readers speak Latin-1).
+QString answerText(const QByteArray& bytes);
 
 } // namespace tikora

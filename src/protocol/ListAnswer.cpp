@@ -36,13 +36,13 @@ std::optional<QByteArray> answerBody(const QByteArray& answer, bool framed)
     return body;
 }
 
-bool fitsRecordForm(const QByteArray& body, int kind)
+bool fitsRecordForm(const QByteArray& body, AnswerKind kind)
 {
-    const qsizetype digitsAt = kind == AnswerSTA ? 1 : 0;
+    const qsizetype digitsAt = kind == AnswerKind::STA ? 1 : 0;
     const qsizetype dataAt = digitsAt + 12;
     if (body.size() <= dataAt)
         return false;
-    if (kind == AnswerSTA && !isPrintable(body.at(0)))
+    if (kind == AnswerKind::STA && !isPrintable(body.at(0)))
         return false;
     for (qsizetype i = digitsAt; i < dataAt; ++i) {
         if (!isDigit(body.at(i)))
@@ -55,7 +55,7 @@ bool fitsRecordForm(const QByteArray& body, int kind)
     return true;
 }
 
-ListAnswer judgeListAnswer(const QByteArray& answer, bool framed, int kind)
+ListAnswer judgeListAnswer(const QByteArray& answer, bool framed, AnswerKind kind)
 {
     // A bare ACK or NAK comes without a frame on any line.
     if (answer == QByteArray(1, ctl::ACK))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/CleanResponse.h"
+
 #include <QByteArray>
 #include <optional>
 
@@ -24,9 +26,9 @@ std::optional<QByteArray> answerBody(const QByteArray& answer, bool framed);
 // twelve digits, DC twelve digits, then card data of printable characters.
 // Odd values in that form (a month 13) still make a record; the poll file
 // keeps it and the conversion skips it.
-ListAnswer judgeListAnswer(const QByteArray& answer, bool framed, int kind);
+ListAnswer judgeListAnswer(const QByteArray& answer, bool framed, AnswerKind kind);
 
 // Whether `body` has the record form of `kind` (4 STA, 6 DC).
-bool fitsRecordForm(const QByteArray& body, int kind);
+bool fitsRecordForm(const QByteArray& body, AnswerKind kind);
 
 } // namespace tikora

@@ -100,13 +100,13 @@ TotalsReport traxTotals(const QString& counters)
     for (int i = 0; i < 5; ++i) {
         f[i] = fieldNumber(counters, i * 5);
         if (!f[i])
-            return {TotalsReport::Invalid, InvalidResponse};
+            return {TotalsReport::Kind::Invalid, InvalidResponse};
     }
-    return {TotalsReport::Report, QStringLiteral("Total number of slots: ") + integerText(*f[0] * 2) +
-                                      QLatin1Char('\r') + QStringLiteral("Total number of slots used: ") +
-                                      integerText(*f[1] + *f[2]) + QLatin1Char('\r') +
-                                      QStringLiteral("Total number of records uploaded: ") +
-                                      integerText(*f[3] + *f[4])};
+    return {TotalsReport::Kind::Report,
+            QStringLiteral("Total number of slots: ") + integerText(*f[0] * 2) + QLatin1Char('\r') +
+                QStringLiteral("Total number of slots used: ") + integerText(*f[1] + *f[2]) +
+                QLatin1Char('\r') + QStringLiteral("Total number of records uploaded: ") +
+                integerText(*f[3] + *f[4])};
 }
 
 TotalsReport accessTotals(const QString& counters, qint16 interface)
@@ -121,8 +121,8 @@ TotalsReport accessTotals(const QString& counters, qint16 interface)
     }
     // Without the framing the four fields must still be there.
     if (text.size() < 20)
-        return {TotalsReport::Invalid, InvalidResponse};
-    return {TotalsReport::Report,
+        return {TotalsReport::Kind::Invalid, InvalidResponse};
+    return {TotalsReport::Kind::Report,
             QStringLiteral("Access List Used IDs : ") + text.mid(0, 5) + QLatin1Char('\r') +
                 QStringLiteral("Access List Available IDs : ") + text.mid(5, 5) + QLatin1Char('\r') +
                 QStringLiteral("Transaction Log Used IDs : ") + text.mid(10, 5) + QLatin1Char('\r') +

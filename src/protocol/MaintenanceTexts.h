@@ -48,8 +48,8 @@ std::optional<Verdict> judgeRemoveCard(const QString& answer, qint16 interface);
 // through ShowError), or nothing at all (too short an answer).
 struct TotalsReport
 {
-    enum Kind { Nothing, Report, Invalid };
-    Kind kind = Nothing;
+    enum class Kind { Nothing, Report, Invalid };
+    Kind kind = Kind::Nothing;
     QString text;
 };
 inline const QString InvalidResponse = QStringLiteral("Invalid response!");

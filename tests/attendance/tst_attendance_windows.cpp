@@ -3,6 +3,7 @@
 // password; and the companion products' work-week settings in Brundle.ini.
 #include "CompanionFixture.h"
 #include "SimRig.h"
+#include "session/ReaderSession.h"
 
 #include "attendance/ProductSettings.h"
 #include "attendance/frmAppSettings.h"
@@ -193,7 +194,7 @@ class TestAttendanceWindows : public QObject
         window.cboDataSource->setCurrentIndex(2);
         home.op.answerFile(QDir::tempPath());
         window.cmdTextFileDestinationBrowse->click();
-        QCOMPARE(home.op.transcript.last().file.kind, FileRequest::Folder);
+        QCOMPARE(home.op.transcript.last().file.kind, FileRequest::Kind::Folder);
         QCOMPARE(window.txtTextFileDestination->text(), QDir::toNativeSeparators(QDir::tempPath()));
     }
 
@@ -221,7 +222,7 @@ class TestAttendanceWindows : public QObject
                                      {{"4711", QDateTime(QDate(2026, 3, 2), QTime(8, 0, 12)), 'I'},
                                       {"4711", QDateTime(QDate(2026, 3, 2), QTime(16, 30, 5)), 'O'},
                                       {"9999", QDateTime(QDate(2026, 3, 2), QTime(9, 0)), 'I'}}));
-        frmPoll window(ctx);
+        frmPoll window(rig.session());
         QVERIFY(ctx.CompanionOpen);
         QCOMPARE(ctx.AttendanceSettings.WorkDay, qint16(2)); // Pelto's values were loaded
         window.cmdPoll->click();
@@ -270,7 +271,8 @@ class TestAttendanceWindows : public QObject
             });
             return frmLogon::askPassword(ctx);
         };
-        frmPoll window(ctx);
+        ReaderSession session(ctx);
+        frmPoll window(session);
         QCOMPARE(f.op().logons, 1);
         QCOMPARE(attempts, 2);
         QVERIFY(ctx.CompanionOpen);

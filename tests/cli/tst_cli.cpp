@@ -111,7 +111,7 @@ class TestCli : public QObject
         for (const char* command :
              {"init", "settings get", "settings set", "readers list", "readers add", "readers remove",
               "netreaders add", "version", "reset", "totals", "record-size", "add-card", "remove-card",
-              "send", "option", "status", "network-settings"})
+              "send", "option", "status", "network-settings", "reader-settings"})
             QVERIFY2(run.out.contains(QLatin1String("  ") + QLatin1String(command)), command);
     }
 
@@ -462,6 +462,27 @@ class TestCli : public QObject
                               : QString());
         QCOMPARE(commandsReceived(rig),
                  onLine(rig, rig.line() == SimRig::Line::Tcp ? QByteArray("|5") : QByteArray("\0|5", 3)));
+    }
+
+    // Saving reader settings from the command line stores them and tells the
+    // reader its mode, as the Reader Settings window does.
+    void readerSettings()
+    {
+        SimRig rig(SimRig::Line::RS485, ReaderMode::STA, {2});
+        QVERIFY(rig.prepare(2));
+        Run run = cli(rig, {"reader-settings", "--mode", "sa"});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.contains("mode SA"), qPrintable(run.out));
+        QCOMPARE(rig.received(), OpeningAcks + bytes({130, 2}) + "|3" + bytes({3}));
+        QCOMPARE(rig.sim().readerState(SimRig::readerName(2)).mode, ReaderMode::SA);
+        QCOMPARE(cli(rig, {"settings", "get", "Application", "Mode"}).out, QStringLiteral("3\n"));
+
+        // What the window does not offer a KVT reader is refused; nothing is sent or stored.
+        rig.clearTraffic();
+        QCOMPARE(cli(rig, {"reader-settings", "--interface", "tcpip"}).status, 2);
+        QCOMPARE(cli(rig, {"reader-settings", "--mode", "x"}).status, 2);
+        QCOMPARE(rig.received(), QByteArray());
+        QCOMPARE(cli(rig, {"settings", "get", "Communication", "Interface"}).out, QStringLiteral("1\n"));
     }
 
     void silentReader()

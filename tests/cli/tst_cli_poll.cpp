@@ -82,10 +82,17 @@ class TestCliPoll : public QObject
         QProcess process;
         process.start(QStringLiteral(TIKORA_CLI), {"--home", rig.home.path(), "poll"});
         QVERIFY(process.waitForStarted());
-        QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::Running; }, 5000));
-        QTest::qWait(1500);
+        // The poll has begun (and the signal handlers are in place) once it says so.
+        QByteArray said;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                said += process.readAllStandardOutput();
+                return said.contains("Polling data");
+            },
+            20000));
         process.terminate(); // SIGTERM
         run = finishCli(process);
+        run.out.prepend(QString::fromUtf8(said));
         QCOMPARE(run.status, 0);
         QVERIFY(run.out.contains("Poll file: "));
     }

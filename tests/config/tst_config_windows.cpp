@@ -11,9 +11,8 @@
 #include "config/frmSelTCPReader.h"
 #include "core/Settings.h"
 #include "core/Wait.h"
-#include "link/NetLink.h"
 #include "link/PortSettings.h"
-#include "link/SerialLink.h"
+#include "session/ReaderSession.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -108,7 +107,7 @@ void TestConfigWindows::deleteGuardKeepsSelectedReader()
     QVERIFY(rig.start(5));
     addReader(rig.ctx(), "Front", 5);
     addReader(rig.ctx(), "Back", 7);
-    frmReaderSetup window(rig.ctx());
+    frmReaderSetup window(rig.session());
     ReaderGrid* grid = window.TDBGrid1;
     QVERIFY(!grid->isHidden());
     QVERIFY(window.txtReaderID->isHidden());
@@ -153,6 +152,7 @@ void TestConfigWindows::refusedRows()
     QVERIFY(home.start());
     addReader(*home.ctx, "Front", 5);
     addNetReader(*home.ctx, "Office", "10.0.0.1", "pw");
+    ReaderSession session(*home.ctx);
     std::unique_ptr<QWidget> window;
     ReaderGrid* grid = nullptr;
     if (internet) {
@@ -160,7 +160,7 @@ void TestConfigWindows::refusedRows()
         grid = w->TDBGrid1;
         window.reset(w);
     } else {
-        auto* w = new frmReaderSetup(*home.ctx);
+        auto* w = new frmReaderSetup(session);
         grid = w->TDBGrid1;
         window.reset(w);
     }
@@ -194,7 +194,8 @@ void TestConfigWindows::headerSortsByFieldOnly()
     addReader(*home.ctx, "A", 30);
     addReader(*home.ctx, "B", 10);
     addReader(*home.ctx, "C", 20);
-    frmReaderSetup window(*home.ctx);
+    ReaderSession session(*home.ctx);
+    frmReaderSetup window(session);
     ReaderGrid* grid = window.TDBGrid1;
     emit grid->horizontalHeader()->sectionClicked(1);
     QStringList order;
@@ -315,15 +316,16 @@ void TestConfigWindows::selectionWindowsCentredWithPictureButtons()
             QCOMPARE(button->width(), button->height());
         }
     };
-    frmSelReader select(*home.ctx);
+    ReaderSession session(*home.ctx);
+    frmSelReader select(session);
     check(select, {{"cmdClear", "Clear"},
                    {"cmdSelReader1", "Default"},
                    {"cmdSelReader0", "Select"},
                    {"cmdCancel", "Cancel"}});
-    frmSelTCPReader net(*home.ctx);
+    frmSelTCPReader net(session);
     check(net, {{"cmdClear", "Clear"}, {"cmdSave", "Save"}, {"cmdCancel", "Cancel"}});
     QCOMPARE(net.cmdConnect->text(), QStringLiteral("&Connect"));
-    frmCommTest test(*home.ctx);
+    frmCommTest test(session);
     check(test, {{"cmdTest", "Test"}, {"cmdCancel", "Cancel"}, {"cmdClose", "Close"}});
     // The access key still presses a button without caption.
     QSignalSpy cleared(select.cmdClear, &QPushButton::clicked);
@@ -339,7 +341,8 @@ void TestConfigWindows::focusLossSavesRow()
     home.put(setting::Communication, "Interface", "1");
     QVERIFY(home.start());
     addReader(*home.ctx, "Front", 5);
-    frmReaderSetup window(*home.ctx);
+    ReaderSession session(*home.ctx);
+    frmReaderSetup window(session);
     window.SSTab1->setCurrentIndex(1);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -372,7 +375,8 @@ void TestConfigWindows::applicationTabSave()
 {
     TestHome home;
     QVERIFY(home.start()); // RS232, port 2, 9600,n,8,1
-    frmReaderSetup window(*home.ctx);
+    ReaderSession session(*home.ctx);
+    frmReaderSetup window(session);
     QVERIFY(window.TDBGrid1->isHidden());
     QCOMPARE(window.cboPort->currentIndex(), 1);
     QVERIFY(window.cboPort->currentText().startsWith("Com 2"));
@@ -416,7 +420,7 @@ void TestConfigWindows::selectReaderStoresOrNot()
     addReader(ctx, "C", 5);
     const auto stored = [&] { return ctx.SettingsDb.value(setting::Reader, DefaultAddr); };
     {
-        frmSelReader w(ctx);
+        frmSelReader w(rig.session());
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("Select Reader"));
         QVERIFY(w.TDBGrid1->selectionModel()->selectedRows().isEmpty());
@@ -433,7 +437,7 @@ void TestConfigWindows::selectReaderStoresOrNot()
         QCOMPARE(stored(), QStringLiteral("-2"));
     }
     {
-        frmSelReader w(ctx);
+        frmSelReader w(rig.session());
         QCOMPARE(w.TDBGrid1->selectionModel()->selectedRows().value(0).row(), 0);
         QSignalSpy status(&w, &frmSelReader::statusBarChanged);
         w.TDBGrid1->selectRow(1);
@@ -444,7 +448,7 @@ void TestConfigWindows::selectReaderStoresOrNot()
     }
     PutSetting(ctx, setting::Reader, DefaultAddr, 9);
     {
-        frmSelReader w(ctx);
+        frmSelReader w(rig.session());
         // Two rows answer to 5: the first in table order is marked.
         QCOMPARE(w.TDBGrid1->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(w.TDBGrid1->selectionModel()->selectedRows().first().row(), 1);
@@ -454,7 +458,7 @@ void TestConfigWindows::selectReaderStoresOrNot()
         QCOMPARE(stored(), QStringLiteral("9"));
     }
     {
-        frmSelReader w(ctx);
+        frmSelReader w(rig.session());
         w.show();
         w.cmdClear->click();
         QVERIFY(!w.isVisible());
@@ -477,7 +481,8 @@ void TestConfigWindows::selectReaderModal()
         w->TDBGrid1->selectRow(0);
         w->cmdSelReader0->click();
     });
-    frmSelReader::selectModal(*home.ctx, nullptr, [&] { changed = true; });
+    ReaderSession session(*home.ctx);
+    frmSelReader::selectModal(session, nullptr, [&] { changed = true; });
     QVERIFY(changed);
     QCOMPARE(home.ctx->CurrentReader.Address, qint16(12));
     QCOMPARE(home.ctx->CurrentReader.ID, QStringLiteral("Dock"));
@@ -488,13 +493,13 @@ void TestConfigWindows::selectTcpReader()
     SimRig rig(SimRig::Line::Tcp);
     QVERIFY(rig.start());
     AppContext& ctx = rig.ctx();
-    ctx.net->Disconnect();
+    rig.session().Disconnect();
     QVERIFY(!ctx.NetConnected);
     addNetReader(ctx, "Back-door", "10.0.0.9", "pw");
     rig.op().clear();
     const QString ip = QStringLiteral("127.0.0.1:%1").arg(rig.tcpPort());
 
-    frmSelTCPReader w(ctx);
+    frmSelTCPReader w(rig.session());
     w.show();
     QCOMPARE(w.cboReaderLst->count(), 3);
     QCOMPARE(w.cboReaderLst->itemText(0), QStringLiteral(" "));
@@ -515,7 +520,7 @@ void TestConfigWindows::selectTcpReader()
     QCOMPARE(ctx.SettingsDb.value(setting::Reader, "DefaultIAddr"), QStringLiteral("10.0.0.9"));
     QVERIFY(w.isVisible());
     {
-        frmSelTCPReader again(ctx);
+        frmSelTCPReader again(rig.session());
         QCOMPARE(again.cboReaderLst->currentIndex(), 2);
     }
 
@@ -546,11 +551,11 @@ void TestConfigWindows::commTestWindow()
     rig.sim().modifyReader(rig.readerName(), [](readersim::ReaderState& s) {
         s.line = {4800, readersim::Parity::Odd, 7};
     });
-    QVERIFY(rig.ctx().serial->isOpen());
+    QVERIFY(rig.session().portOpen());
     {
-        frmCommTest w(rig.ctx());
+        frmCommTest w(rig.session());
         QCOMPARE(w.windowTitle(), QStringLiteral("Reader Settings"));
-        QVERIFY(!rig.ctx().serial->isOpen());
+        QVERIFY(!rig.session().portOpen());
         QCOMPARE(w.cboBaudRate->currentText(), QStringLiteral("High(4800,9600,19200)"));
         QVERIFY(w.cboPort->currentText().startsWith("Com1"));
         QVERIFY(!w.cboRangeFrom->isEnabled());
@@ -564,7 +569,7 @@ void TestConfigWindows::commTestWindow()
             ++probes;
             QVERIFY(!w.cmdTest->isEnabled());
             QVERIFY(w.cmdCancel->isEnabled());
-            QVERIFY(!rig.ctx().serial->isOpen());
+            QVERIFY(!rig.session().portOpen());
             QVERIFY(rig.op().busyNow);
         };
         w.cmdTest->click();
@@ -575,10 +580,10 @@ void TestConfigWindows::commTestWindow()
         QVERIFY(!w.cmdCancel->isEnabled());
         QCOMPARE(rig.op().texts().size(), 1);
         QVERIFY(rig.op().texts().first().startsWith("Port: Com1\r\nBaud rate: 4800"));
-        QVERIFY(!rig.ctx().serial->isOpen());
+        QVERIFY(!rig.session().portOpen());
     }
     // Unloading opens the main port again.
-    QVERIFY(rig.ctx().serial->isOpen());
+    QVERIFY(rig.session().portOpen());
 }
 
 void TestConfigWindows::commTestCancel()
@@ -587,7 +592,7 @@ void TestConfigWindows::commTestCancel()
     QVERIFY(rig.start());
     rig.sim().modifyReader(rig.readerName(), [](readersim::ReaderState& s) { s.faults.silent = true; });
     rig.ctx().CommSettings.PollTimeOut = 20;
-    frmCommTest w(rig.ctx());
+    frmCommTest w(rig.session());
     w.show();
     int probes = 0;
     w.detector().onProbe = [&](const QString&, int) {
@@ -620,7 +625,7 @@ void TestConfigWindows::readerSetupTestFillsCurrentFrame()
     QVERIFY(rig.start());
     rig.ctx().CommSettings.Settings = QStringLiteral("19200,e,7,1");
     rig.ctx().CurrentReader.Address = 5;
-    frmReaderSetup window(rig.ctx());
+    frmReaderSetup window(rig.session());
     QCOMPARE(window.cboAddrGet->currentText(), QStringLiteral("005"));
     QCOMPARE(window.cboBaudRateGet->currentText(), QStringLiteral("19200"));
     QCOMPARE(window.cboDataBitsParityGet->currentIndex(), 1);
@@ -646,7 +651,7 @@ void TestConfigWindows::readerSetupSet()
 {
     SimRig rig(SimRig::Line::RS232);
     QVERIFY(rig.start());
-    frmReaderSetup window(rig.ctx());
+    frmReaderSetup window(rig.session());
     QCOMPARE(window.cboAddrGet->currentText(), QStringLiteral("None"));
     window.cboAddressSet->setCurrentText("012");
     window.cmdSet->click();
@@ -654,7 +659,7 @@ void TestConfigWindows::readerSetupSet()
     const readersim::ReaderState state = rig.sim().readerState(rig.readerName());
     QVERIFY(state.addressing);
     QCOMPARE(state.address, 12);
-    QVERIFY(!rig.ctx().serial->isOpen());
+    QVERIFY(!rig.session().portOpen());
 }
 
 QTEST_MAIN(TestConfigWindows)

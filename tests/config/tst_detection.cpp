@@ -8,6 +8,7 @@
 #include "core/ControlChars.h"
 #include "core/Settings.h"
 #include "link/SerialLink.h"
+#include "session/ReaderSession.h"
 
 #include <QDir>
 #include <QTest>
@@ -64,10 +65,10 @@ class TestDetection final : public QObject
 
 void TestDetection::candidateLists()
 {
-    QCOMPARE(DetectCandidates(DetectHigh),
+    QCOMPARE(DetectCandidates(DetectList::High),
              (QStringList{"4800,n,8,1", "4800,o,7,1", "4800,e,7,1", "9600,n,8,1", "9600,o,7,1", "9600,e,7,1",
                           "19200,n,8,1", "19200,o,7,1", "19200,e,7,1"}));
-    const QStringList low = DetectCandidates(DetectLow);
+    const QStringList low = DetectCandidates(DetectList::Low);
     QCOMPARE(low.size(), 12);
     QCOMPARE(low.first(), QStringLiteral("300,n,8,1"));
     QCOMPARE(low.last(), QStringLiteral("2400,e,7,1"));
@@ -94,10 +95,10 @@ void TestDetection::findsUnaddressedReader_data()
 {
     QTest::addColumn<int>("list");
     QTest::addColumn<QString>("settings");
-    QTest::newRow("19200 even, the first probe") << int(DetectHigh) << "19200,e,7,1";
-    QTest::newRow("9600 no parity") << int(DetectHigh) << "9600,n,8,1";
-    QTest::newRow("4800 odd") << int(DetectHigh) << "4800,o,7,1";
-    QTest::newRow("1200 no parity, low list") << int(DetectLow) << "1200,n,8,1";
+    QTest::newRow("19200 even, the first probe") << int(DetectList::High) << "19200,e,7,1";
+    QTest::newRow("9600 no parity") << int(DetectList::High) << "9600,n,8,1";
+    QTest::newRow("4800 odd") << int(DetectList::High) << "4800,o,7,1";
+    QTest::newRow("1200 no parity, low list") << int(DetectList::Low) << "1200,n,8,1";
 }
 
 void TestDetection::findsUnaddressedReader()
@@ -109,16 +110,16 @@ void TestDetection::findsUnaddressedReader()
     setLine(rig, rig.readerName(), settings);
     DetectRequest request;
     request.port = 1;
-    request.list = list;
+    request.list = DetectList(list);
     FramingGate gate(rig.sim(), rig.readerName(), request);
 
-    const DetectOutcome out = DetectReaderSettings(rig.ctx(), request, gate.hook());
+    const DetectOutcome out = DetectReaderSettings(rig.session(), request, gate.hook());
     QVERIFY2(!out.failed, qPrintable(rig.op().texts().join("|")));
     QCOMPARE(out.result, QStringLiteral("1,%1,-1").arg(settings));
     QCOMPARE(rig.op().texts(), QStringList{DetectFoundMessage("Com1", settings, -1)});
     QCOMPARE(rig.op().last().icon, Icon::None);
     // The main port was closed for the run and is open again.
-    QVERIFY(rig.ctx().serial->isOpen());
+    QVERIFY(rig.session().portOpen());
     QVERIFY(!rig.op().busyNow);
 }
 
@@ -126,6 +127,8 @@ void TestDetection::findsAddressedReaderInChain()
 {
     SimRig rig(SimRig::Line::RS485, readersim::ReaderMode::STA, {3, 12, 40});
     QVERIFY(rig.start(3));
+    // Most probes meet silence: a short wait for each (the result does not depend on it).
+    rig.ctx().CommSettings.PollTimeOut = 30;
     DetectRequest request;
     request.addressed = true;
     request.rangeFrom = 10;
@@ -134,7 +137,7 @@ void TestDetection::findsAddressedReaderInChain()
     // The reader at 3 is in the chain but outside the range.
     setLine(rig, rig.readerName(3), "19200,e,7,1");
 
-    const DetectOutcome out = DetectReaderSettings(rig.ctx(), request, gate.hook());
+    const DetectOutcome out = DetectReaderSettings(rig.session(), request, gate.hook());
     QCOMPARE(out.result, QStringLiteral("1,9600,n,8,1,12"));
     QVERIFY(rig.op().texts().first().endsWith(QStringLiteral("\r\nAddress: 012")));
     // The version answer was confirmed with one ACK, unframed.
@@ -171,7 +174,7 @@ void TestDetection::replyLength()
     rig.ctx().CommSettings.PollTimeOut = 50;
     DetectRequest request;
     FramingGate gate(rig.sim(), rig.readerName(), request);
-    const DetectOutcome out = DetectReaderSettings(rig.ctx(), request, gate.hook());
+    const DetectOutcome out = DetectReaderSettings(rig.session(), request, gate.hook());
     QCOMPARE(out.found(), counts);
     QCOMPARE(out.probes, counts ? 1 : 9);
     if (!counts)
@@ -191,7 +194,7 @@ void TestDetection::addressedSearchProbeCount()
     request.rangeFrom = 0;
     request.rangeTo = 126;
     const DetectOutcome out =
-        DetectReaderSettings(rig.ctx(), request, [&](const QString& settings, int address) {
+        DetectReaderSettings(rig.session(), request, [&](const QString& settings, int address) {
             probes.append({settings, address});
         });
     QVERIFY(!out.found());
@@ -213,8 +216,8 @@ void TestDetection::stopTakesEffectAfterProbe()
     QVERIFY(rig.start());
     rig.sim().modifyReader(rig.readerName(), [](readersim::ReaderState& s) { s.faults.silent = true; });
     rig.ctx().CommSettings.PollTimeOut = 5;
-    ClosePort(rig.ctx());
-    SettingsDetector detector(rig.ctx());
+    rig.session().ClosePort();
+    SettingsDetector detector(rig.session());
     int seen = 0;
     detector.onProbe = [&](const QString&, int) {
         if (++seen == 3)
@@ -234,7 +237,7 @@ void TestDetection::emptyRangeTriesNothing()
     request.addressed = true;
     request.rangeFrom = 6;
     request.rangeTo = 5;
-    const DetectOutcome out = DetectReaderSettings(rig.ctx(), request);
+    const DetectOutcome out = DetectReaderSettings(rig.session(), request);
     QCOMPARE(out.probes, 0);
     // Only the greeting of the main port, opened again afterwards.
     QTRY_COMPARE(rig.received(), QByteArray("\x06\x06"));
@@ -249,7 +252,7 @@ void TestDetection::portThatDoesNotOpen()
                QStringLiteral("/nonexistent/tty"));
     DetectRequest request;
     request.port = 3;
-    const DetectOutcome out = DetectReaderSettings(rig.ctx(), request);
+    const DetectOutcome out = DetectReaderSettings(rig.session(), request);
     QVERIFY(out.failed);
     QCOMPARE(rig.op().transcript.size(), 1);
     QCOMPARE(rig.op().last().icon, Icon::Critical);
@@ -263,12 +266,12 @@ void TestDetection::setAddressFromNone()
     QVERIFY(rig.start());
     SetLineRequest request; // 9600, n,8, no address
     request.newAddress = 12;
-    const SetLineOutcome out = SetReaderLine(rig.ctx(), request);
+    const SetLineOutcome out = SetReaderLine(rig.session(), request);
     QVERIFY(out.completed);
     QCOMPARE(out.commands, (QStringList{"ITP", "IA012"}));
     QTRY_COMPARE(rig.received(), nul() + "ITP\r" + QByteArray("\x80\x02") + nul() + "IA012\x03");
     QCOMPARE(rig.op().texts(), QStringList{QStringLiteral("Command Acknowledged!")});
-    QVERIFY(!rig.ctx().serial->isOpen());
+    QVERIFY(!rig.session().portOpen());
 
     const readersim::ReaderState state = rig.sim().readerState(rig.readerName());
     QVERIFY(state.addressing);
@@ -291,7 +294,7 @@ void TestDetection::setBaudAndAddressTogether()
     request.currentAddress = 5;
     request.newBaud = QStringLiteral("19200");
     request.newAddress = 7;
-    const SetLineOutcome out = SetReaderLine(rig.ctx(), request);
+    const SetLineOutcome out = SetReaderLine(rig.session(), request);
     QVERIFY(out.completed);
     QCOMPARE(out.commands, (QStringList{"IB7", "IA007"}));
     QCOMPARE(rig.received(),
@@ -309,14 +312,14 @@ void TestDetection::setUnchangedSendsNothing()
 {
     SimRig rig(SimRig::Line::RS485, readersim::ReaderMode::STA, {5});
     QVERIFY(rig.start(5));
-    QVERIFY(rig.ctx().serial->isOpen());
+    QVERIFY(rig.session().portOpen());
     SetLineRequest request;
     request.currentAddress = 5;
     request.newAddress = 5;
-    const SetLineOutcome out = SetReaderLine(rig.ctx(), request);
+    const SetLineOutcome out = SetReaderLine(rig.session(), request);
     QVERIFY(out.completed);
     QVERIFY(out.commands.isEmpty());
-    QVERIFY(!rig.ctx().serial->isOpen());
+    QVERIFY(!rig.session().portOpen());
     QCOMPARE(rig.received(), QByteArray());
     QVERIFY(rig.op().texts().isEmpty());
 }
@@ -330,7 +333,7 @@ void TestDetection::setOnPortThatDoesNotOpen()
     SetLineRequest request;
     request.port = 3;
     request.newAddress = 4;
-    const SetLineOutcome out = SetReaderLine(rig.ctx(), request);
+    const SetLineOutcome out = SetReaderLine(rig.session(), request);
     QVERIFY(!out.opened);
     QVERIFY(out.commands.isEmpty());
     QCOMPARE(rig.op().transcript.size(), 1);
@@ -346,16 +349,16 @@ void TestDetection::setLineArguments()
 {
     SimRig rig(SimRig::Line::RS485, readersim::ReaderMode::STA, {5});
     QVERIFY(rig.start(5));
-    QString error;
     SetLineOutcome out;
-    QVERIFY(!SetLineFromCurrent(rig.ctx(), "9600", "x9", "none", &out, &error));
-    QVERIFY(!error.isEmpty());
-    QVERIFY(!SetLineFromCurrent(rig.ctx(), "38400", "n8", "none", &out, &error));
-    QVERIFY(!SetLineFromCurrent(rig.ctx(), "9600", "n8", "127", &out, &error));
+    const auto refused = SetLineFromCurrent(rig.session(), "9600", "x9", "none", &out);
+    QVERIFY(refused && refused->kind == Problem::Kind::Refused && !refused->text.isEmpty());
+    QVERIFY(SetLineFromCurrent(rig.session(), "38400", "n8", "none", &out));
+    QCOMPARE(SetLineFromCurrent(rig.session(), "9600", "n8", "127", &out)->text,
+             QStringLiteral("The address must be none or 0 to 126."));
     QCOMPARE(rig.received(), QByteArray());
 
     // From 9600,n,8,1 at address 5 to 9600,e,7,1 without an address.
-    QVERIFY(SetLineFromCurrent(rig.ctx(), "9600", "e7", "none", &out, &error));
+    QVERIFY(!SetLineFromCurrent(rig.session(), "9600", "e7", "none", &out));
     QCOMPARE(out.commands, (QStringList{"IBE", "ITN"}));
     const readersim::ReaderState state = rig.sim().readerState(rig.readerName(5));
     QCOMPARE(state.line.parity, Parity::Even);

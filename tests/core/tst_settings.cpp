@@ -238,6 +238,57 @@ class TestSettings : public QObject
         QCOMPARE(ids, QStringList({"Local", "Imported"}));
     }
 
+    // Only the program's own settings file is kept owner-only, at every
+    // start; a file the operator imports from keeps its permissions.
+    void onlyTheOwnFileIsOwnerOnly()
+    {
+        constexpr auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                             QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        constexpr auto shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                QFileDevice::ReadOther;
+        TestHome other;
+        other.put("Communication", "PollDelay", "250");
+        QVERIFY(QFile::setPermissions(other.databasePath(), shared));
+        TestHome home;
+        QVERIFY(QFile::setPermissions(home.databasePath(), shared));
+        QVERIFY(home.start());
+        QCOMPARE(QFile::permissions(home.databasePath()) & all,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(ImportSettingsDatabase(*home.ctx, other.databasePath()));
+        QCOMPARE(QFile::permissions(other.databasePath()) & all, shared);
+    }
+
+    // A setting changes in one step: the store and the record that mirrors it.
+    void changeSettingStoresAndMirrors()
+    {
+        TestHome home;
+        QVERIFY(home.start());
+        AppContext& c = *home.ctx;
+        QVERIFY(ChangeSetting(c, "Communication", "Port", 7));
+        QCOMPARE(c.CommSettings.Port, qint16(7));
+        QCOMPARE(c.SettingsDb.value("Communication", "Port"), QStringLiteral("7"));
+        QVERIFY(ChangeSetting(c, "Application", "Auto Import", false));
+        QCOMPARE(c.DatabaseSettings.AutoImport, false);
+        // A value the setting cannot hold is refused: neither stored nor mirrored.
+        QVERIFY(ChangeSetting(c, "Application", "Mode", ModeJ));
+        home.op.clear();
+        QVERIFY(!ChangeSetting(c, "Application", "Mode", 9));
+        QCOMPARE(c.AppSettings.ReaderMode, ModeJ);
+        QCOMPARE(c.SettingsDb.value("Application", "Mode"), QString::number(ModeJ));
+        QVERIFY(home.op.last().text.contains(QStringLiteral("cannot be \"9\"")));
+        QVERIFY(ChangeSetting(c, "Communication", "PortDevice4", "/dev/ttyUSB0")); // no record mirrors it
+        QCOMPARE(c.SettingsDb.value("Communication", "PortDevice4"), QStringLiteral("/dev/ttyUSB0"));
+
+        // A value the store refuses leaves the record as it was.
+        QSqlQuery q(c.SettingsDb.db());
+        QVERIFY(q.exec("ALTER TABLE Registry RENAME TO Gone"));
+        home.op.clear();
+        QVERIFY(!ChangeSetting(c, "Communication", "Port", 9));
+        QCOMPARE(c.CommSettings.Port, qint16(7));
+        QCOMPARE(home.op.transcript.size(), 1);
+        QCOMPARE(home.op.last().icon, Icon::Critical);
+    }
+
     void importOfAForeignFileFails()
     {
         TestHome home;

@@ -312,7 +312,7 @@ class TestEditor : public QObject
         if (answer == int(Button::Yes)) {
             // Save As, even for a named document: pre-filled with its path.
             const auto& dialog = rig.op().transcript.at(1).file;
-            QCOMPARE(dialog.kind, FileRequest::Save);
+            QCOMPARE(dialog.kind, FileRequest::Kind::Save);
             QCOMPARE(dialog.folder, named ? path : rig.file("Untitled.txt"));
             QCOMPARE(dialog.filter, QStringLiteral("Text Files (*.txt);;Log Files (*.log);;All Files (*)"));
         }
@@ -341,7 +341,7 @@ class TestEditor : public QObject
         rig.op().answerFile(path);
         rig.editor.EditorOpen();
         QCOMPARE(rig.op().transcript.at(2).file.folder, rig.home.ctx->ProgramFolder);
-        QCOMPARE(rig.op().transcript.at(2).file.kind, FileRequest::Open);
+        QCOMPARE(rig.op().transcript.at(2).file.kind, FileRequest::Kind::Open);
         QCOMPARE(rig.view.content, QStringLiteral("A\n"));
         QVERIFY(!rig.state.EditorChanged);
 

@@ -1,7 +1,7 @@
 // The editor's windows offscreen: opened from the main window and the poll
 // window, its menus and toolbar, the clipboard, the find window, the question
 // on closing, and printing into a PDF file read back with pdftotext.
-#include "../ui/UiFixture.h"
+#include "MainFixture.h"
 #include "editor/frmEditor.h"
 #include "editor/frmFind.h"
 #include "polling/frmPoll.h"

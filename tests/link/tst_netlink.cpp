@@ -4,7 +4,8 @@
 #include "core/ReaderText.h"
 #include "core/Wait.h"
 #include "link/NetLink.h"
-#include "link/frmWLXLogin.h"
+#include "session/ReaderSession.h"
+#include "session/frmWLXLogin.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -118,7 +119,8 @@ class TestNetLink : public QObject
     {
         NetFixture f(QStringLiteral("not-the-password"));
         AppContext& ctx = *f.home.ctx;
-        NetLink net(ctx);
+        ReaderSession session(ctx);
+        NetLink& net = session.net();
         QSignalSpy loginWindow(&net, &NetLink::loginWindowRequested);
         net.Connect();
         QVERIFY(pumpUntil([&] { return loginWindow.count() > 0; }, 10000));
@@ -126,7 +128,7 @@ class TestNetLink : public QObject
         QVERIFY(ctx.NetConnected);
         QVERIFY(!f.simulator().loggedIn(QStringLiteral("gate")));
 
-        frmWLXLogin window(ctx);
+        frmWLXLogin window(session);
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         window.show();
         QCOMPARE(window.windowTitle(), QStringLiteral("WLX Login"));
@@ -170,7 +172,8 @@ class TestNetLink : public QObject
         home.put(QStringLiteral("Reader"), setting::LoginUser, QStringLiteral("site"));
         home.put(QStringLiteral("Reader"), setting::LoginPassword, QStringLiteral("s3cret"));
         QVERIFY(home.start());
-        frmWLXLogin window(*home.ctx);
+        ReaderSession session(*home.ctx);
+        frmWLXLogin window(session);
         QCOMPARE(window.txtUserName->text(), QStringLiteral("site"));
         QCOMPARE(window.txtPassword->text(), QStringLiteral("s3cret"));
     }

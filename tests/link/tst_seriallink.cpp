@@ -4,10 +4,8 @@
 #include "core/ControlChars.h"
 #include "core/SettingRules.h"
 #include "core/Wait.h"
-#include "link/LineLock.h"
 #include "link/PortSettings.h"
 #include "link/SerialLink.h"
-#include "link/StatusBar.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -137,7 +135,6 @@ class TestSerialLink : public QObject
         const int before = state.count();
         QVERIFY(link.OpenPort());
         QCOMPARE(state.count(), before);
-        QCOMPARE(UpdateStatusBar(ctx).port, QStringLiteral("Port: 2 - OPEN "));
     }
 
     void portSettingsTexts_data()
@@ -162,64 +159,24 @@ class TestSerialLink : public QObject
         QCOMPARE(PortSettings::parse(text).has_value(), valid);
     }
 
-    void statusBarTexts_data()
+    // The system's words for a line error, as line events; other errors are none.
+    void systemLineErrors_data()
     {
-        QTest::addColumn<int>("interface");
-        QTest::addColumn<int>("address");
-        QTest::addColumn<bool>("open");
-        QTest::addColumn<QString>("ip");
-        QTest::addColumn<bool>("netConnected");
-        QTest::addColumn<QStringList>("panels");
-        QTest::addColumn<int>("image");
-        const int connected = int(StatusBarTexts::PortImage::Connected);
-        const int notConnected = int(StatusBarTexts::PortImage::NotConnected);
-        const int unchanged = int(StatusBarTexts::PortImage::Unchanged);
-        QTest::newRow("RS232 open") << int(RS232) << 5 << true << "" << false
-                                    << QStringList{"Reader: R1", "Port: 2 - OPEN ", "Settings: 9600,n,8,1",
-                                                   "Address: None", "Status: "}
-                                    << connected;
-        QTest::newRow("RS485 address 7 closed")
-            << int(RS485) << 7 << false << "" << false
-            << QStringList{"Reader: R1", "Port: 2 - CLOSED ", "Settings: 9600,n,8,1", "Address: 007",
-                           "Status: "}
-            << notConnected;
-        QTest::newRow("RS485 none chosen") << int(RS485) << int(NoReaderChosen) << true << "" << false
-                                           << QStringList{"Reader: R1", "Port: 2 - OPEN ",
-                                                          "Settings: 9600,n,8,1", "Address: None", "Status: "}
-                                           << connected;
-        QTest::newRow("TCP/IP connected")
-            << int(TcpIp) << 0 << false << "10.0.0.9" << true
-            << QStringList{"Reader: Gate", "Port: 23", "Settings: ", "Address: 10.0.0.9", "Status: Connected"}
-            << unchanged;
-        QTest::newRow("TCP/IP own port")
-            << int(TcpIp) << 0 << false << "10.0.0.9:2323" << false
-            << QStringList{"Reader: Gate", "Port: 2323", "Settings: ", "Address: 10.0.0.9:2323",
-                           "Status: Not Connected"}
-            << unchanged;
-        QTest::newRow("TCP/IP no reader")
-            << int(TcpIp) << 0 << false << "" << true
-            << QStringList{"Reader: ", "Port: ", "Settings: ", "Address: ", "Status: "} << unchanged;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("event"); // 0: none
+        QTest::newRow("parity") << "Parity error" << int(LineEvent::Parity);
+        QTest::newRow("framing") << "A framing error was detected" << int(LineEvent::Framing);
+        QTest::newRow("overrun") << "Overrun Error" << int(LineEvent::Overrun);
+        QTest::newRow("overflow") << "Receive buffer overflow" << int(LineEvent::RxOverflow);
+        QTest::newRow("break") << "Break condition on the line" << int(LineEvent::Break);
+        QTest::newRow("device gone") << "Input/output error" << 0;
+        QTest::newRow("nothing") << "No error" << 0;
     }
-    void statusBarTexts()
+    void systemLineErrors()
     {
-        QFETCH(int, interface);
-        QFETCH(int, address);
-        QFETCH(bool, open);
-        QFETCH(QString, ip);
-        QFETCH(bool, netConnected);
-        QFETCH(QStringList, panels);
-        QFETCH(int, image);
-        ScriptedOperator op;
-        FixedClock clock;
-        AppContext ctx(op, clock);
-        ctx.CommSettings.Interface = qint16(interface);
-        ctx.CurrentReader = {QStringLiteral("R1"), qint16(address)};
-        ctx.CurrentNetReader.Name = QStringLiteral("Gate");
-        ctx.CurrentNetReader.IPAddress = ip;
-        ctx.NetConnected = netConnected;
-        const StatusBarTexts t = ComputeStatusBar(ctx, open, 2);
-        QCOMPARE((QStringList{t.id, t.port, t.settings, t.address, t.status}), panels);
-        QCOMPARE(int(t.image), image);
+        QFETCH(QString, text);
+        QFETCH(int, event);
+        QCOMPARE(int(lineEventOf(text).value_or(LineEvent(0))), event);
     }
 
     void receiveSerial()
@@ -293,7 +250,7 @@ class TestSerialLink : public QObject
         QVERIFY(link.OpenPort());
 
         f.home.op.answer(Button::Ok);
-        link.handleLineEvent(SerialLink::EvRxParity);
+        link.handleLineEvent(int(LineEvent::Parity));
         const Message box = f.home.op.last();
         QCOMPARE(box.text, QStringLiteral("Parity Error"));
         QCOMPARE(box.title, QStringLiteral("Click Cancel to close port, OK to ignore."));
@@ -317,36 +274,6 @@ class TestSerialLink : public QObject
         QCOMPARE(f.home.op.transcript.size(), shown);
     }
 
-    void secondExchangeDuringAWaitIsRefused()
-    {
-        LinkFixture f;
-        AppContext& ctx = withRs232Reader(f);
-        ctx.CommSettings.PollTimeOut = 50;
-        ctx.CommSettings.MachineSpeed = 0;
-        SerialLink link(ctx);
-        QVERIFY(link.OpenPort());
-
-        LineLock outer(ctx);
-        QVERIFY(outer.acquired());
-        QVERIFY(LineBusy(ctx));
-        bool nestedSent = true;
-        bool nestedLock = true;
-        bool nestedClose = true;
-        QTimer::singleShot(20, &link, [&] {
-            nestedLock = LineLock(ctx).acquired();
-            nestedSent = link.SendSerial("V\r");
-            nestedClose = link.ClosePort();
-        });
-        QCOMPARE(link.ReceiveSerial(AnswerShape::line()).bytes,
-                 QByteArray()); // the nested send put nothing on the line
-        QVERIFY(!nestedLock);
-        QVERIFY(!nestedSent);
-        QVERIFY(!nestedClose);
-        QVERIFY(link.isOpen());
-        QCOMPARE(f.simulator().bytesReceived(QStringLiteral("line")), QByteArray());
-        QCOMPARE(f.home.op.texts(), QStringList(2, QString::fromLatin1(LineBusyText)));
-    }
-
     void vanishedDeviceClosesPortReportsOnceAndIdles()
     {
         LinkFixture f;
@@ -367,10 +294,11 @@ class TestSerialLink : public QObject
         QVERIFY(f.home.op.last().text.contains(QStringLiteral("no longer available")));
         QVERIFY(!status.isEmpty());
 
-        // Quiet afterwards: no second report and no spinning core.
-        const double before = processCpuSeconds();
+        // Quiet afterwards: no second report and no spinning core (the
+        // program's thread; the simulator's runs beside it).
+        const double before = threadCpuSeconds();
         pumpUntil([] { return false; }, 1000);
-        const double cpu = processCpuSeconds() - before;
+        const double cpu = threadCpuSeconds() - before;
         QVERIFY2(cpu < 0.5, qPrintable(QString::number(cpu)));
         QCOMPARE(f.home.op.transcript.size(), 1);
 
@@ -438,29 +366,6 @@ class TestSerialLink : public QObject
         QVERIFY(!link.isOpen());
         QCOMPARE(f.home.op.transcript.size(), 1);
         QVERIFY(f.home.op.last().text.contains(QStringLiteral("no longer available")));
-    }
-
-    void togglePort()
-    {
-        LinkFixture f;
-        AppContext& ctx = withRs232Reader(f);
-        SerialLink link(ctx);
-        TogglePort(ctx);
-        QVERIFY(link.isOpen());
-        {
-            LineLock busy(ctx);
-            TogglePort(ctx); // refused while the line is in use
-            QVERIFY(link.isOpen());
-            QCOMPARE(f.home.op.texts(), QStringList{QString::fromLatin1(LineBusyText)});
-        }
-        TogglePort(ctx);
-        QVERIFY(!link.isOpen());
-
-        // TCP/IP without a connection: the network reader selection.
-        ctx.CommSettings.Interface = TcpIp;
-        TogglePort(ctx);
-        QCOMPARE(f.home.op.netReaderSelections, 1);
-        QVERIFY(!link.isOpen());
     }
 };
 

@@ -115,7 +115,7 @@ class TestPoll : public QObject
 
         StringSink term, response;
         Progress progress;
-        PollEngine engine(rig.ctx(), term, response, &progress);
+        PollEngine engine(rig.session(), term, response, &progress);
         engine.allReaders = all;
         engine.Poll();
         QCOMPARE(engine.recordsWritten(), expected);
@@ -148,7 +148,7 @@ class TestPoll : public QObject
         QVERIFY(rig.start());
         QVERIFY(rig.sim().generateRecords(SimRig::readerName(), 2));
         StringSink term, response;
-        PollEngine engine(rig.ctx(), term, response);
+        PollEngine engine(rig.session(), term, response);
         rig.op().answer(Button::Yes);
         engine.PollAndPurge();
         QTRY_COMPARE(rig.received(), QByteArray("lr\rl\rl\rl\rcl\r"));
@@ -164,7 +164,7 @@ class TestPoll : public QObject
             QVERIFY(rig.sim().generateRecords(SimRig::readerName(a), 6));
         stopAfter(rig, this, SimRig::readerName(2), "l", 3);
         StringSink term, response;
-        PollEngine engine(rig.ctx(), term, response);
+        PollEngine engine(rig.session(), term, response);
         engine.allReaders = true;
         rig.op().answer(Button::Yes);
         engine.PollAndPurge();
@@ -189,7 +189,7 @@ class TestPoll : public QObject
         QVERIFY(rig.sim().setFaults(SimRig::readerName(2), refusing));
         QVERIFY(rig.sim().generateRecords(SimRig::readerName(3), 3));
         StringSink term, response;
-        PollEngine engine(rig.ctx(), term, response);
+        PollEngine engine(rig.session(), term, response);
         engine.allReaders = true;
         engine.Poll();
         QCOMPARE(response.text(), QStringLiteral("Polling reader at address 001...\r\n"
@@ -222,7 +222,7 @@ class TestPoll : public QObject
         SimRig rig{SimRig::Line(line), ReaderMode(mode)};
         QVERIFY(rig.start(2));
         StringSink term, response;
-        PollEngine engine(rig.ctx(), term, response);
+        PollEngine engine(rig.session(), term, response);
         rig.op().answer(Button::No);
         engine.Purge();
         QVERIFY(!QTest::qWaitFor([&] { return !rig.received().isEmpty(); }, 300));
@@ -246,7 +246,7 @@ class TestPoll : public QObject
         QVERIFY(rig.sim().swipe(SimRig::readerName(3), "4711"));
         stopAfter(rig, this, SimRig::readerName(1), "?", 3);
         StringSink term, response;
-        PollEngine engine(rig.ctx(), term, response);
+        PollEngine engine(rig.session(), term, response);
         engine.allReaders = true;
         engine.Poll();
         const int asked1 = rig.sim().commandTexts(SimRig::readerName(1)).count("?");
@@ -272,7 +272,7 @@ class TestPoll : public QObject
             if (n == 2)
                 rig.ctx().StopRequested = true;
         };
-        PollEngine engine(rig.ctx(), term, response, &progress);
+        PollEngine engine(rig.session(), term, response, &progress);
         engine.Poll();
         QCOMPARE(pollFileLines(rig.ctx()),
                  QStringList({"1001,12/11/2026,08:30:15", "1002,12/11/2026,08:30:15"}));
@@ -302,7 +302,7 @@ class TestPoll : public QObject
             if (n == 3)
                 rig.ctx().StopRequested = true;
         };
-        PollEngine engine(rig.ctx(), term, response, &progress);
+        PollEngine engine(rig.session(), term, response, &progress);
         QVERIFY(!engine.purgeAvailable());
         engine.Poll();
         const QStringList lines = pollFileLines(rig.ctx());
@@ -322,7 +322,7 @@ class TestPoll : public QObject
         QVERIFY(rig.sim().generateRecords(SimRig::readerName(), 3));
         StringSink term, response;
         Progress progress;
-        PollEngine engine(rig.ctx(), term, response, &progress);
+        PollEngine engine(rig.session(), term, response, &progress);
         rig.op().answer(Button::Yes);
         engine.PollAndPurge();
         QCOMPARE(progress.labels.value(0), QStringLiteral("Polling data... "));
@@ -344,7 +344,7 @@ class TestPoll : public QObject
         QVERIFY(QFile::link("/dev/full", rig.ctx().DataFolder + pollFileName(QDate(2026, 12, 11))));
         QVERIFY(rig.sim().generateRecords(SimRig::readerName(), 3));
         StringSink term, response;
-        PollEngine engine(rig.ctx(), term, response);
+        PollEngine engine(rig.session(), term, response);
         rig.op().answer(Button::Yes);    // Poll & Purge
         rig.op().answer(Button::Retry);  // the write fails again
         rig.op().answer(Button::Cancel); // give up: the file closes
@@ -369,7 +369,7 @@ class TestPoll : public QObject
                                      {{"000123", QDateTime(QDate(2026, 12, 10), QTime(7, 58, 12)), 'I'},
                                       {"000124", QDateTime(QDate(2026, 12, 10), QTime(16, 2, 0)), 'O'}}));
         StringSink term, response;
-        PollEngine engine(rig.ctx(), term, response);
+        PollEngine engine(rig.session(), term, response);
         engine.Poll();
         QVERIFY(engine.importDue());
         QVERIFY(!QFile::exists(rig.ctx().DataFolder + "Clock.txt"));

@@ -153,7 +153,7 @@ class TestPollHostile : public QObject
         auto rig = makeRig(setup, records);
         QVERIFY(rig);
         StringSink term, response;
-        PollEngine engine(rig->ctx(), term, response);
+        PollEngine engine(rig->session(), term, response);
         rig->op().answer(Button::Yes);
         engine.PollAndPurge();
         QCOMPARE(pollFileLines(rig->ctx()), expectedLines(records));
@@ -190,7 +190,7 @@ class TestPollHostile : public QObject
         auto rig = makeRig(setup, records);
         QVERIFY(rig);
         StringSink term, response;
-        PollEngine engine(rig->ctx(), term, response);
+        PollEngine engine(rig->session(), term, response);
         rig->op().answer(Button::Yes);
         QElapsedTimer clock;
         clock.start();
@@ -229,7 +229,7 @@ class TestPollHostile : public QObject
             file.write("1234,12/09/26,07:03:39\r\n9507,01/2");
         }
         StringSink term, response;
-        PollEngine engine(rig->ctx(), term, response);
+        PollEngine engine(rig->session(), term, response);
 
         // Room for the old text and about two records: the disk is "full" then.
         rlimit before{};

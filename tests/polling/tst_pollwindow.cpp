@@ -39,7 +39,7 @@ class TestPollWindow : public QObject
         QFETCH(bool, all);
         SimRig rig{SimRig::Line(line), ReaderMode(mode)};
         QVERIFY(rig.start(1));
-        frmPoll window(rig.ctx());
+        frmPoll window(rig.session());
         QCOMPARE(window.windowTitle(), QStringLiteral("Poll and Purge Data"));
         QVERIFY(window.optSelReader->isChecked());
         QCOMPARE(window.cmdPollandPurge->isEnabled(), purge);
@@ -53,7 +53,7 @@ class TestPollWindow : public QObject
         SimRig rig(SimRig::Line::RS232, ReaderMode::STA);
         QVERIFY(rig.start());
         QVERIFY(rig.sim().generateRecords(SimRig::readerName(), 5));
-        frmPoll window(rig.ctx());
+        frmPoll window(rig.session());
         window.show();
         bool cancelShown = false;
         QString label;
@@ -81,7 +81,7 @@ class TestPollWindow : public QObject
     {
         SimRig rig(SimRig::Line::RS232, ReaderMode::SA);
         QVERIFY(rig.start());
-        frmPoll window(rig.ctx());
+        frmPoll window(rig.session());
         window.show();
         QTimer::singleShot(300, &window, [&] {
             QVERIFY(!window.close()); // refused while the poll runs...
@@ -96,7 +96,7 @@ class TestPollWindow : public QObject
     {
         SimRig rig(SimRig::Line::RS232, ReaderMode::J);
         QVERIFY(rig.start());
-        frmPoll window(rig.ctx());
+        frmPoll window(rig.session());
         window.show();
         QTimer::singleShot(400, &window,
                            [&] { QTest::mouseClick(window.cancelWindow().cmdStopPolling, Qt::LeftButton); });

@@ -226,7 +226,7 @@ class TestProtocolPure : public QObject
         QFETCH(bool, malformed);
         const CleanSettings settings{qint16(interface), qint16(dateFormat),
                                      QDateTime(QDate(2026, 12, 11), QTime(8, 30, 15))};
-        const CleanResult result = CleanResponse(answer, kind, settings);
+        const CleanResult result = CleanResponse(answer, AnswerKind(kind), settings);
         QCOMPARE(result.text, expected);
         QCOMPARE(result.errors.size(), errors);
         QCOMPARE(result.malformedRecord, malformed);
@@ -343,19 +343,21 @@ class TestProtocolPure : public QObject
         QTest::addColumn<QString>("text");
         const QString report = QStringLiteral("Total number of slots: 200\rTotal number of slots used: "
                                               "15\rTotal number of records uploaded: 201");
-        QTest::newRow("the example") << "0010000010000050020000001" << int(TotalsReport::Report) << report;
+        QTest::newRow("the example") << "0010000010000050020000001" << int(TotalsReport::Kind::Report)
+                                     << report;
         QTest::newRow("with the reader's CR")
-            << "0010000010000050020000001\r" << int(TotalsReport::Report) << report;
+            << "0010000010000050020000001\r" << int(TotalsReport::Kind::Report) << report;
         QTest::newRow("half slots are rounded")
-            << "002.500000000000000000000" << int(TotalsReport::Report)
+            << "002.500000000000000000000" << int(TotalsReport::Kind::Report)
             << "Total number of slots: 5\rTotal number of slots used: 0\rTotal number of records uploaded: 0";
-        QTest::newRow("19 characters: nothing") << "0010000010000050020" << int(TotalsReport::Nothing) << "";
+        QTest::newRow("19 characters: nothing")
+            << "0010000010000050020" << int(TotalsReport::Kind::Nothing) << "";
         QTest::newRow("field 21-25 missing")
-            << "00100000100000500200" << int(TotalsReport::Invalid) << "Invalid response!";
+            << "00100000100000500200" << int(TotalsReport::Kind::Invalid) << "Invalid response!";
         QTest::newRow("letters in a field")
-            << "00100000A00000500200000001" << int(TotalsReport::Invalid) << "Invalid response!";
+            << "00100000A00000500200000001" << int(TotalsReport::Kind::Invalid) << "Invalid response!";
         QTest::newRow("acknowledgement text")
-            << CommandAcknowledged << int(TotalsReport::Invalid) << "Invalid response!";
+            << CommandAcknowledged << int(TotalsReport::Kind::Invalid) << "Invalid response!";
     }
     void traxTotals()
     {
@@ -377,19 +379,20 @@ class TestProtocolPure : public QObject
             QStringLiteral("Access List Used IDs : 00012\rAccess List Available IDs : 04988\r"
                            "Transaction Log Used IDs : 00003\rTransaction Log Available IDs : 19997");
         QTest::newRow("RS485 framed")
-            << STX + "00012049880000319997" + ETX << int(RS485) << int(TotalsReport::Report) << report;
+            << STX + "00012049880000319997" + ETX << int(RS485) << int(TotalsReport::Kind::Report) << report;
         QTest::newRow("RS485 with ACK") << STX + ACK + "0001204988000031999700000" + ETX << int(RS485)
-                                        << int(TotalsReport::Report) << report;
+                                        << int(TotalsReport::Kind::Report) << report;
         QTest::newRow("RS232, fifth field ignored")
-            << "0001204988000031999700000\r" << int(RS232) << int(TotalsReport::Report) << report;
+            << "0001204988000031999700000\r" << int(RS232) << int(TotalsReport::Kind::Report) << report;
         QTest::newRow("fields as received")
-            << "  12 4988x    3abcde" << int(TcpIp) << int(TotalsReport::Report)
+            << "  12 4988x    3abcde" << int(TcpIp) << int(TotalsReport::Kind::Report)
             << "Access List Used IDs :   12 \rAccess List Available IDs : 4988x\r"
                "Transaction Log Used IDs :     3\rTransaction Log Available IDs : abcde";
         QTest::newRow("19 characters: nothing")
-            << "0001204988000031999" << int(RS232) << int(TotalsReport::Nothing) << "";
-        QTest::newRow("RS485, too short once unframed") << STX + ACK + "00012049880000319" + ETX << int(RS485)
-                                                        << int(TotalsReport::Invalid) << "Invalid response!";
+            << "0001204988000031999" << int(RS232) << int(TotalsReport::Kind::Nothing) << "";
+        QTest::newRow("RS485, too short once unframed")
+            << STX + ACK + "00012049880000319" + ETX << int(RS485) << int(TotalsReport::Kind::Invalid)
+            << "Invalid response!";
     }
     void accessTotals()
     {
@@ -510,7 +513,7 @@ class TestProtocolPure : public QObject
         QFETCH(QString, clock);
         const CleanSettings settings{RS232, qint16(dateFormat),
                                      QDateTime(QDate(2026, 12, 11), QTime(8, 30, 15))};
-        QString line = CleanResponse(record, kind, settings).text;
+        QString line = CleanResponse(record, AnswerKind(kind), settings).text;
         // as the poll file stores it: one trailing LF, then one trailing CR, go
         if (line.endsWith(QLatin1Char('\n')))
             line.chop(1);

@@ -1,7 +1,7 @@
 // The help pages as a whole: every page listed and reachable, every link and
 // picture present, every menu item with a window explained somewhere, and
 // every message of the troubleshooting page one that the program really shows.
-#include "UiFixture.h"
+#include "MainFixture.h"
 
 #include <QAction>
 #include <QDir>

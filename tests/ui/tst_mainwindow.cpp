@@ -1,7 +1,6 @@
 // The main window: menu rules, toolbar routing, child windows, help, web
 // items, About, Import Database and the exit duties.
-#include "UiFixture.h"
-#include "UiSimReader.h"
+#include "MainFixture.h"
 #include "config/frmCommTest.h"
 #include "config/frmInternetReader.h"
 #include "config/frmReaderSetup.h"
@@ -9,18 +8,19 @@
 #include "config/frmSelTCPReader.h"
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
-#include "link/LineLock.h"
 #include "link/NetLink.h"
 #include "link/SerialLink.h"
 #include "polling/frmPoll.h"
-#include "protocol/frmSendCmd.h"
 #include "readersim/SimulatorThread.h"
+#include "session/LineLock.h"
+#include "session/frmSendCmd.h"
 #include "ui/main/GuiOperator.h"
 #include "ui/main/frmAbout.h"
 #include "ui/main/frmCommProp.h"
 #include "ui/main/frmHelp.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -32,6 +32,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSerialPort>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -364,7 +365,7 @@ class TestMainWindow : public QObject
         auto* busy = w.findChild<QLabel*>(QStringLiteral("lblLineBusy"));
         QVERIFY(busy);
         {
-            LineLock lock(f.ctx());
+            LineLock lock(f.session());
             QVERIFY(lock);
             QVERIFY(!busy->isHidden());
         }
@@ -427,6 +428,63 @@ class TestMainWindow : public QObject
         QCOMPARE(f.home.op.transcript.size(), 1);
         QVERIFY2(f.home.op.last().text.contains(QStringLiteral("9.87")), qPrintable(f.home.op.last().text));
         QCOMPARE(f.window->statusPanel("Port")->text(), QStringLiteral("Port: 2 - OPEN "));
+    }
+
+    // After Reader Settings > Save on a closed port the status bar shows the
+    // port saved, not the one opened last.
+    void savedPortShowsOnAClosedPort()
+    {
+        MainFixture f;
+        readersim::SimulatorThread sim;
+        sim.start();
+        QVERIFY(!addFrontReader(f, sim).isEmpty());
+        f.window->show();
+        QTest::mouseClick(f.window->findChild<QLabel*>("imgNotConnected"), Qt::LeftButton);
+        QCOMPARE(f.window->statusPanel("Port")->text(), QStringLiteral("Port: 2 - OPEN "));
+        QTest::mouseClick(f.window->findChild<QLabel*>("imgConnected"), Qt::LeftButton);
+        QCOMPARE(f.window->statusPanel("Port")->text(), QStringLiteral("Port: 2 - CLOSED "));
+        f.window->item("mnuCommReaderSettings")->trigger();
+        auto* setup = f.window->findChild<frmReaderSetup*>();
+        QVERIFY(setup);
+        setup->SSTab1->setCurrentIndex(1);
+        setup->cboPort->setCurrentIndex(4);
+        setup->cmdSave->click();
+        QCOMPARE(f.ctx().CommSettings.Port, qint16(5));
+        QCOMPARE(f.window->statusPanel("Port")->text(), QStringLiteral("Port: 5 - CLOSED "));
+    }
+
+    // The port image on TCP/IP without a connection opens the network reader
+    // selection not modal: the click returns while the window stays open.
+    void portImageOpensTheSelectionModeless()
+    {
+        std::unique_ptr<MainFixture> f(settingsFixture(1, 2, TcpIp));
+        f->window->show();
+        QTest::mouseClick(f->window->findChild<QLabel*>("imgNotConnected"), Qt::LeftButton);
+        auto* selection = f->window->findChild<frmSelTCPReader*>();
+        QVERIFY(selection);
+        QVERIFY(selection->isVisible());
+        QVERIFY(!selection->isModal());
+        QCOMPARE(selection->windowModality(), Qt::NonModal);
+        QCOMPARE(f->home.op.netReaderSelections, 0);
+        selection->close();
+    }
+
+    // A line error the system reports (where Qt passes one on) shows in the
+    // status panel and in the box that offers to close the port.
+    void systemLineErrorReachesTheStatusBar()
+    {
+        MainFixture f;
+        readersim::SimulatorThread sim;
+        sim.start();
+        QVERIFY(!addFrontReader(f, sim).isEmpty());
+        QVERIFY(f.session().OpenPort());
+        f.home.op.answer(Button::Ok);
+        f.session().serial().device().systemError(QSerialPort::UnknownError, QStringLiteral("Parity error"));
+        QTRY_COMPARE(f.window->statusPanel("Status")->text(), QStringLiteral("Status: Parity Error"));
+        QCOMPARE(f.home.op.last().text, QStringLiteral("Parity Error"));
+        QCOMPARE(f.home.op.last().title, QStringLiteral("Click Cancel to close port, OK to ignore."));
+        QVERIFY(f.session().portOpen()); // OK keeps the port
+        QTRY_COMPARE(f.window->statusPanel("Status")->text(), QStringLiteral("Status: "));
     }
 
     void toolbarHelpOpensSearchAndExitCloses()
@@ -560,13 +618,13 @@ class TestMainWindow : public QObject
             // connected: the flag stays for the next command, the panel
             // tells the truth.
             sim.stop();
-            w.netLink()->Connect();
+            w.session().net().Connect();
             ctx.NetConnected = true;
             QTRY_VERIFY(!f->home.op.transcript.isEmpty());
             QCOMPARE(f->home.op.last().icon, Icon::Critical);
             QVERIFY(ctx.NetConnected);
         } else {
-            w.netLink()->Connect();
+            w.session().net().Connect();
             QTRY_COMPARE(f->home.op.transcript.size(), 2); // connected, access granted
             QTRY_COMPARE(status->text(), QStringLiteral("Status: Connected"));
             QCOMPARE(images->currentWidget()->objectName(), QStringLiteral("imgConnected"));
@@ -613,7 +671,7 @@ class TestMainWindow : public QObject
             QTest::mouseClick(w.findChild<QLabel*>("imgConnected"), Qt::LeftButton);
         } else if (way == QLatin1String("lineError")) {
             f.home.op.answer(Button::Cancel);
-            w.serialLink()->handleLineEvent(SerialLink::EvRxParity);
+            w.session().serial().handleLineEvent(int(LineEvent::Parity));
         } else {
             sim.simulator()->closeLine(QStringLiteral("line"));
         }
@@ -743,7 +801,7 @@ class TestMainWindow : public QObject
         QCOMPARE(t.size(), 4);
         QCOMPARE(t[0].kind, ScriptedOperator::Shown::File);
         QCOMPARE(t[0].file.title, QStringLiteral("Find Varkel Tikora Database"));
-        QCOMPARE(t[0].file.kind, FileRequest::Open);
+        QCOMPARE(t[0].file.kind, FileRequest::Kind::Open);
         QVERIFY(t[0].file.filter.contains(QStringLiteral("(Clock01.db)")));
         QCOMPARE(t[1].message.text, QStringLiteral("File not found!"));
         QCOMPARE(t[1].message.icon, Icon::Information);
@@ -772,7 +830,7 @@ class TestMainWindow : public QObject
         MainFixture f;
         f.window->show();
         {
-            const LineLock lock(f.ctx());
+            const LineLock lock(f.session());
             QVERIFY(lock);
             QVERIFY(!f.window->close());
             QVERIFY(f.window->isVisible());

@@ -2,7 +2,7 @@
 // simulated reader on each interface: what the operator is shown.
 #include "SimRig.h"
 #include "core/Wait.h"
-#include "link/NetLink.h"
+#include "session/ReaderSession.h"
 #include "ui/main/frmMDI.h"
 
 #include <QAction>
@@ -33,8 +33,7 @@ class TestReaderCommands : public QObject
         QVERIFY(rig.home.start());
         frmMDI window(rig.ctx());
         if (rig.line() == SimRig::Line::Tcp) {
-            rig.ctx().net->Connect();
-            QVERIFY(pumpUntil([&] { return rig.ctx().NetConnected; }, 10000));
+            QCOMPARE(window.session().connectAndWait(), ReaderSession::Connection::Up);
             QVERIFY(pumpUntil([&] { return rig.sim().loggedIn(SimRig::readerName()); }, 10000));
         }
         ScriptedOperator& op = rig.op();

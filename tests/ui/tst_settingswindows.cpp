@@ -1,6 +1,5 @@
 // The two settings windows: Poll/Delay parameters and Reader Settings.
-#include "UiFixture.h"
-#include "UiSimReader.h"
+#include "MainFixture.h"
 #include "core/Settings.h"
 #include "core/Wait.h"
 #include "readersim/SimulatorThread.h"
@@ -122,7 +121,7 @@ class TestSettingsWindows : public QObject
     void readerSettingsAvailability()
     {
         MainFixture f; // KVT, STA, RS232
-        frmReaderSettings w(f.ctx());
+        frmReaderSettings w(f.session());
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("Setup: Reader Settings"));
         QCOMPARE(w.optReaderType[1]->text(), QStringLiteral(" WLX 100"));
@@ -145,7 +144,7 @@ class TestSettingsWindows : public QObject
     void readerSettingsDisabledSelectionStays()
     {
         MainFixture f({{"Application", "Mode", "1"}, {"Application", "Type", "1"}}); // DC with WLX 100
-        frmReaderSettings w(f.ctx());
+        frmReaderSettings w(f.session());
         QVERIFY(!w.optReaderMode[1]->isEnabled());
         QVERIFY(w.optReaderMode[1]->isChecked());
         QCOMPARE(w.pendingMode(), 1);
@@ -198,7 +197,7 @@ class TestSettingsWindows : public QObject
     void readerSettingsUnchangedSaveReloads()
     {
         MainFixture f({{"Communication", "Interface", "2"}, {"Application", "Type", "1"}});
-        frmReaderSettings w(f.ctx());
+        frmReaderSettings w(f.session());
         QSignalSpy saved(&w, &frmReaderSettings::settingsSaved);
         QVERIFY(f.ctx().SettingsDb.put("Communication", "PollDelay", "345") == std::nullopt);
         const QStringList before = registryRows(f.ctx());

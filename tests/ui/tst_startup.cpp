@@ -1,6 +1,6 @@
 // Start-up, the splash, the command line, and the logon window with the
 // companion database.
-#include "UiFixture.h"
+#include "MainFixture.h"
 #include "core/CompanionDatabase.h"
 #include "core/Wait.h"
 #include "ui/main/Application.h"
@@ -183,18 +183,18 @@ class TestStartup : public QObject
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("database");
-        QTest::newRow("file") << "/data/Pelto.db" << int(CompanionLocation::SQLiteFile) << ""
+        QTest::newRow("file") << "/data/Pelto.db" << int(CompanionLocation::Kind::SQLiteFile) << ""
                               << "" << 5432 << "";
         QTest::newRow("server") << "postgresql://clerk@db.example:5433/pelto"
-                                << int(CompanionLocation::PostgreSQL) << "clerk"
+                                << int(CompanionLocation::Kind::PostgreSQL) << "clerk"
                                 << "db.example" << 5433 << "pelto";
         QTest::newRow("default port")
-            << "postgresql://clerk@10.0.0.2/gardo" << int(CompanionLocation::PostgreSQL) << "clerk"
+            << "postgresql://clerk@10.0.0.2/gardo" << int(CompanionLocation::Kind::PostgreSQL) << "clerk"
             << "10.0.0.2" << 5432 << "gardo";
         QTest::newRow("no database") << "postgresql://clerk@db.example:5433/"
-                                     << int(CompanionLocation::Invalid) << ""
+                                     << int(CompanionLocation::Kind::Invalid) << ""
                                      << "" << 5432 << "";
-        QTest::newRow("empty") << "" << int(CompanionLocation::Invalid) << ""
+        QTest::newRow("empty") << "" << int(CompanionLocation::Kind::Invalid) << ""
                                << "" << 5432 << "";
     }
 

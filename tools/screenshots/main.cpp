@@ -11,8 +11,8 @@
 #include "editor/frmEditor.h"
 #include "link/NetLink.h"
 #include "link/PortMessages.h"
-#include "link/frmWLXLogin.h"
 #include "polling/frmCancelSend.h"
+#include "session/frmWLXLogin.h"
 #include "ui/main/GuiOperator.h"
 #include "ui/main/frmAbout.h"
 #include "ui/main/frmLogon.h"
@@ -373,7 +373,13 @@ QList<Shot> commonShots()
              cancel->recordsArrived(1234);
              return cancel;
          }},
-        {QStringLiteral("frmWLXLogin"), own<frmWLXLogin>()},
+        {QStringLiteral("frmWLXLogin"),
+         [](Shooter& s) -> QWidget* {
+             auto* window = new frmWLXLogin(s.window().session(), &s.window());
+             window->setAttribute(Qt::WA_DeleteOnClose);
+             window->show();
+             return window;
+         }},
         {QStringLiteral("message"), box({QString(), QStringLiteral("Reader did not respond!")})},
         {QStringLiteral("warning"), box({QString(), QStringLiteral("No reader selected!"), Icon::Warning})},
         {QStringLiteral("question"),

@@ -142,12 +142,12 @@ std::optional<QString> GuiOperator::askText(const TextRequest& request)
 QString GuiOperator::chooseFile(const FileRequest& request)
 {
     const QString title = titleOf(request.title);
-    if (request.kind == FileRequest::Save) {
+    if (request.kind == FileRequest::Kind::Save) {
         // Whether an existing file is replaced or appended to is the caller's question.
         return QFileDialog::getSaveFileName(parentWindow(), title, request.folder, request.filter, nullptr,
                                             QFileDialog::DontConfirmOverwrite);
     }
-    if (request.kind == FileRequest::Folder)
+    if (request.kind == FileRequest::Kind::Folder)
         return QFileDialog::getExistingDirectory(parentWindow(), title, request.folder);
     return QFileDialog::getOpenFileName(parentWindow(), title, request.folder, request.filter);
 }

@@ -103,7 +103,7 @@ void frmCommProp::LoadPropertySettings()
     mskPollingTimeOut->setText(fiveDigits(m_ctx.CommSettings.PollTimeOut));
 }
 
-void frmCommProp::saveBox(QLineEdit* box, const QString& field, const QString& what, qint16& current)
+void frmCommProp::saveBox(QLineEdit* box, const QString& field, const QString& what, qint16 current)
 {
     QString digits = box->text();
     digits.remove(QLatin1Char('_'));
@@ -117,8 +117,7 @@ void frmCommProp::saveBox(QLineEdit* box, const QString& field, const QString& w
                         Icon::Warning);
         return;
     }
-    current = qint16(value);
-    PutSetting(m_ctx, setting::Communication, field, value);
+    ChangeSetting(m_ctx, setting::Communication, field, value);
 }
 
 void frmCommProp::save()
@@ -128,10 +127,8 @@ void frmCommProp::save()
     saveBox(mskPollingTimeOut, QStringLiteral("PollTimeOut"), QStringLiteral("timeout"),
             m_ctx.CommSettings.PollTimeOut);
     const QVariant chosen = cboMachineSpeed->currentData();
-    if (chosen.isValid() && chosen.toInt() != m_ctx.CommSettings.MachineSpeed) {
-        m_ctx.CommSettings.MachineSpeed = qint16(chosen.toInt());
-        PutSetting(m_ctx, setting::Communication, QStringLiteral("MachineSpeed"), chosen.toInt());
-    }
+    if (chosen.isValid() && chosen.toInt() != m_ctx.CommSettings.MachineSpeed)
+        ChangeSetting(m_ctx, setting::Communication, QStringLiteral("MachineSpeed"), chosen.toInt());
 }
 
 } // namespace tikora

@@ -35,7 +35,7 @@ class frmCommProp final : public QWidget
     void save();
     // Stores a box's value when it differs from `current`; values beyond the
     // 16-bit range are refused.
-    void saveBox(QLineEdit* box, const QString& field, const QString& what, qint16& current);
+    void saveBox(QLineEdit* box, const QString& field, const QString& what, qint16 current);
 
     AppContext& m_ctx;
 };

@@ -12,16 +12,16 @@
 #include "core/CompanionDatabase.h"
 #include "core/Settings.h"
 #include "editor/frmEditor.h"
-#include "link/LineLock.h"
 #include "link/LogFiles.h"
-#include "link/NetLink.h"
 #include "link/SerialLink.h"
-#include "link/StatusBar.h"
-#include "link/frmWLXLogin.h"
 #include "polling/PollFile.h"
 #include "polling/frmPoll.h"
-#include "protocol/Maintenance.h"
-#include "protocol/frmSendCmd.h"
+#include "session/Availability.h"
+#include "session/Maintenance.h"
+#include "session/ReaderSession.h"
+#include "session/StatusBar.h"
+#include "session/frmSendCmd.h"
+#include "session/frmWLXLogin.h"
 #include "ui/main/frmAbout.h"
 #include "ui/main/frmCommProp.h"
 #include "ui/main/frmHelp.h"
@@ -134,26 +134,22 @@ frmMDI::frmMDI(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ct
     buildToolBar();
     buildStatusBar();
 
-    // The window owns the links (MSComm1, Winsock1). The serial link keeps
-    // Timer2, which puts the status panel back after a line error.
-    m_serial = new SerialLink(m_ctx, this);
-    m_serial->setObjectName(QStringLiteral("MSComm1"));
-    m_net = new NetLink(m_ctx, this);
-    m_net->setObjectName(QStringLiteral("Winsock1"));
-    connect(m_serial, &SerialLink::portStateChanged, this, &frmMDI::UpdateStatusBar);
-    connect(m_serial, &SerialLink::lineStatusChanged, this, &frmMDI::setStatusText);
-    connect(m_net, &NetLink::connectedChanged, this, &frmMDI::netConnectedChanged);
-    connect(m_net, &NetLink::statusTextChanged, this, [this](const QString& text) {
+    // The program's one reader session: the links (MSComm1, Winsock1) and
+    // the line. The serial link keeps Timer2, which puts the status panel
+    // back after a line error.
+    m_session = new ReaderSession(m_ctx, this);
+    connect(m_session, &ReaderSession::stateChanged, this, &frmMDI::UpdateStatusBar);
+    connect(m_session, &ReaderSession::statusTextChanged, this, [this](const QString& text) {
         // The connecting text is over: the panel shows the link's state again.
         if (text == QLatin1String("Status: "))
             UpdateStatusBar();
         else
             setStatusText(text);
     });
-    connect(m_net, &NetLink::loginWindowRequested, this, &frmMDI::openWLXLogin);
+    connect(m_session, &ReaderSession::connectedChanged, this, &frmMDI::netConnectedChanged);
+    connect(m_session, &ReaderSession::loginWindowRequested, this, &frmMDI::openWLXLogin);
     // One indicator for both links: a command started now would be refused.
-    connect(m_serial, &SerialLink::busyChanged, this, &frmMDI::showLineBusy);
-    connect(m_net, &NetLink::busyChanged, this, &frmMDI::showLineBusy);
+    connect(m_session, &ReaderSession::busyChanged, this, &frmMDI::showLineBusy);
     // A failed write to the communications log closes it without a menu
     // command: bring the items and the caption in line when the menu opens.
     connect(m_menus.value(n("mnuTerminalData")), &QMenu::aboutToShow, this, &frmMDI::syncLogState);
@@ -352,7 +348,7 @@ void frmMDI::buildStatusBar()
 
 void frmMDI::showLineBusy()
 {
-    m_lineBusy->setVisible(LineBusy(m_ctx));
+    m_lineBusy->setVisible(m_session->lineBusy());
 }
 
 void frmMDI::syncLogState()
@@ -386,25 +382,25 @@ void frmMDI::registerCommands()
         {n("mnuCommSelReader"),
          [this] {
              bringForwardOr<frmSelReader>([this] {
-                 connect(frmSelReader::open(m_ctx, this), &frmSelReader::statusBarChanged, this,
+                 connect(frmSelReader::open(*m_session, this), &frmSelReader::statusBarChanged, this,
                          &frmMDI::UpdateStatusBar);
              });
          }},
         {n("mnuCommProp"), [this] { openChild<frmCommProp>(); }},
         {n("mnuCommTest"),
-         [this] { bringForwardOr<frmCommTest>([this] { frmCommTest::open(m_ctx, this); }); }},
+         [this] { bringForwardOr<frmCommTest>([this] { frmCommTest::open(*m_session, this); }); }},
 
         {n("mnuTCPIPReaderSettings"), [this] { openChild<frmInternetReader>(); }},
         {n("mnuTCPPollDelay"), [this] { openChild<frmCommProp>(); }},
         {n("mnuTCPIPConnect"),
          [this] {
              bringForwardOr<frmSelTCPReader>([this] {
-                 auto* window = frmSelTCPReader::open(m_ctx, this);
+                 auto* window = frmSelTCPReader::open(*m_session, this);
                  connect(window, &frmSelTCPReader::statusBarChanged, this, &frmMDI::UpdateStatusBar);
                  connect(window, &frmSelTCPReader::statusTextChanged, this, &frmMDI::setStatusText);
              });
          }},
-        {n("mnuTCPIPDisconnect"), [this] { m_net->Disconnect(); }},
+        {n("mnuTCPIPDisconnect"), [this] { m_session->Disconnect(); }},
         {n("mnuTCPIPSetLogin"), {}},   // frmTCPSetPassword
         {n("mnuTCPIPSetTimeout"), {}}, // frmWLXSetInactivityTimeout
         {n("mnuTCPIPSetIPAddr"), {}},  // frmTcpIPSettings
@@ -606,76 +602,12 @@ void frmMDI::refreshAllEnabled()
 
 void frmMDI::ApplyMenuRules()
 {
-    const auto show = [this](const char* name, bool visible) { item(n(name))->setVisible(visible); };
-    const qint16 mode = m_ctx.AppSettings.ReaderMode;
-    const qint16 type = m_ctx.AppSettings.ReaderType;
-    const qint16 interface = m_ctx.CommSettings.Interface;
-
-    show("mnuCmdSetTime", true);
-    show("mnuCmdDash0", true);
-
-    if (type == KVT)
-        setRule(n("mnuCmdStpBarcodes"), true);
-    else if (type == WLX100)
-        setRule(n("mnuCmdStpBarcodes"), false);
-
-    switch (interface) {
-    case RS232:
-        setRule(n("mnuCommSelReader"), false);
-        show("mnuComm", true);
-        show("mnuTCPIP", false);
-        setRule(n("Select"), false);
-        setRule(n("mnuCmdGetStatus"), false);
-        break;
-    case RS485:
-        show("mnuComm", true);
-        show("mnuTCPIP", false);
-        setRule(n("mnuCommSelReader"), true);
-        setRule(n("Select"), true);
-        setRule(n("mnuCmdGetStatus"), false);
-        break;
-    case TcpIp:
-        show("mnuComm", false);
-        show("mnuTCPIP", true);
-        setRule(n("mnuTCPIPConnect"), !m_ctx.NetConnected);
-        setRule(n("mnuTCPIPDisconnect"), m_ctx.NetConnected);
-        setRule(n("Select"), true);
-        setRule(n("mnuCmdGetStatus"), true);
-        break;
-    default:
-        break;
-    }
-    setRule(n("mnuCmdAddID"), true);
-
-    bool rulesEnd = false;
-    switch (mode) {
-    case ModeDC:
-        show("mnUSTA", false);
-        show("mnuDC", true);
-        setRule(n("Password"), true);
-        rulesEnd = true;
-        break;
-    case ModeSTA:
-    case ModeSA:
-        show("mnuDC", false);
-        show("mnUSTA", true);
-        break;
-    case ModeJ:
-        show("mnuCmdSetTime", false);
-        show("mnuCmdDash0", false);
-        show("mnUSTA", false);
-        show("mnuDC", false);
-        break;
-    default:
-        break;
-    }
-
-    if (!rulesEnd) {
-        if (interface == TcpIp)
-            toolButton(n("Password"))->setProperty(BaseTip, n("Set Login Data"));
-        else
-            setRule(n("Password"), false);
-    }
+    const MenuRules rules = menuRules(CommandState::of(m_ctx), m_rules);
+    for (auto it = rules.visible.cbegin(); it != rules.visible.cend(); ++it)
+        item(it.key())->setVisible(it.value());
+    m_rules = rules.rules;
+    if (!rules.passwordTip.isEmpty())
+        toolButton(n("Password"))->setProperty(BaseTip, rules.passwordTip);
     syncLogFileItems();
 }
 
@@ -689,7 +621,7 @@ void frmMDI::syncLogFileItems()
 
 void frmMDI::UpdateStatusBar()
 {
-    const StatusBarTexts texts = tikora::UpdateStatusBar(m_ctx);
+    const StatusBarTexts texts = tikora::UpdateStatusBar(*m_session);
     m_panels.value(n("ID"))->setText(texts.id);
     m_panels.value(n("Port"))->setText(texts.port);
     m_panels.value(n("Settings"))->setText(texts.settings);
@@ -699,9 +631,9 @@ void frmMDI::UpdateStatusBar()
         showPortImage(texts.image == StatusBarTexts::PortImage::Connected);
 }
 
-void frmMDI::runReaderCommand(Outcome (*command)(AppContext&))
+void frmMDI::runReaderCommand(Outcome (*command)(ReaderSession&))
 {
-    command(m_ctx);
+    command(*m_session);
     // The command may have opened the port or connected.
     UpdateStatusBar();
 }
@@ -713,13 +645,14 @@ void frmMDI::setStatusText(const QString& text)
 
 void frmMDI::selectReaderModal()
 {
-    frmSelReader::selectModal(m_ctx, this, [this] { UpdateStatusBar(); });
+    frmSelReader::selectModal(*m_session, this, [this] { UpdateStatusBar(); });
 }
 
 void frmMDI::selectNetReaderModal()
 {
     frmSelTCPReader::selectModal(
-        m_ctx, this, [this] { UpdateStatusBar(); }, [this](const QString& text) { setStatusText(text); });
+        *m_session, this, [this] { UpdateStatusBar(); },
+        [this](const QString& text) { setStatusText(text); });
 }
 
 void frmMDI::showPortImage(bool connected)
@@ -729,7 +662,9 @@ void frmMDI::showPortImage(bool connected)
 
 void frmMDI::togglePort()
 {
-    TogglePort(m_ctx);
+    // On TCP/IP without a connection the network reader selection opens, not modal.
+    if (m_session->TogglePort() == ReaderSession::Toggle::ChooseNetReader)
+        runCommand(n("mnuTCPIPConnect"));
     UpdateStatusBar();
 }
 
@@ -764,7 +699,7 @@ void frmMDI::openWLXLogin()
         open->activateWindow();
         return;
     }
-    auto* login = new frmWLXLogin(m_ctx, this);
+    auto* login = new frmWLXLogin(*m_session, this);
     login->setAttribute(Qt::WA_DeleteOnClose);
     login->show();
 }
@@ -867,7 +802,7 @@ void frmMDI::importDatabase()
 {
     QString path;
     for (;;) {
-        path = m_ctx.op.chooseFile({FileRequest::Open, QStringLiteral("Find Varkel Tikora Database"),
+        path = m_ctx.op.chooseFile({FileRequest::Kind::Open, QStringLiteral("Find Varkel Tikora Database"),
                                     m_ctx.ProgramFolder, QStringLiteral("Data Files (Clock01.db)")});
         if (path.isEmpty())
             return;
@@ -875,8 +810,8 @@ void frmMDI::importDatabase()
             break;
         m_ctx.op.inform(QStringLiteral("File not found!"), Icon::Information);
     }
-    if (LineBusy(m_ctx)) {
-        TellLineBusy(m_ctx);
+    if (m_session->lineBusy()) {
+        m_session->tellLineBusy();
         return;
     }
     const qint16 interfaceBefore = m_ctx.CommSettings.Interface;
@@ -888,7 +823,7 @@ void frmMDI::importDatabase()
     // a network reader connected before is not the imported default.
     if (m_ctx.NetConnected && (m_ctx.CommSettings.Interface != interfaceBefore ||
                                m_ctx.CurrentNetReader.IPAddress != netReaderBefore))
-        m_net->Disconnect();
+        m_session->Disconnect();
     ApplyMenuRules();
     UpdateStatusBar();
 }
@@ -919,8 +854,8 @@ void frmMDI::closeEvent(QCloseEvent* event)
     }
     // An exchange waiting on the line runs inside this window's event
     // handling: the window does not go away under it.
-    if (LineBusy(m_ctx)) {
-        TellLineBusy(m_ctx);
+    if (m_session->lineBusy()) {
+        m_session->tellLineBusy();
         event->ignore();
         return;
     }
@@ -948,7 +883,7 @@ bool frmMDI::runExitDuties()
 
 bool frmMDI::drainSerialPortOnExit()
 {
-    return m_serial->drainForExit();
+    return m_session->serial().drainForExit();
 }
 
 } // namespace tikora

@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 class QLabel;
 class QStackedWidget;
@@ -15,8 +16,7 @@ namespace tikora {
 
 class AppContext;
 enum class Outcome;
-class NetLink;
-class SerialLink;
+class ReaderSession;
 class frmEditor;
 class frmHelp;
 struct EditorState;
@@ -28,7 +28,7 @@ class frmMDI final : public QMainWindow
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmMDI)
   public:
-    // Created hidden; runs the load duties.
+    // Created hidden with the program's reader session; runs the load duties.
     explicit frmMDI(AppContext& ctx, QWidget* parent = nullptr);
     ~frmMDI() override;
 
@@ -46,8 +46,7 @@ class frmMDI final : public QMainWindow
     QAction* toolButton(const QString& key) const;
     QLabel* statusPanel(const QString& key) const;
     QMdiArea* mdiArea() const { return m_mdi; }
-    SerialLink* serialLink() const { return m_serial; }
-    NetLink* netLink() const { return m_net; }
+    ReaderSession& session() const { return *m_session; }
 
     // What the menu rules decide for an item or toolbar key, before the
     // question whether its window is part of the program yet: an item is
@@ -110,7 +109,7 @@ class frmMDI final : public QMainWindow
     void afterReaderSettingsSaved();
     void setStatusText(const QString& text);
     // A one-shot reader command of the Commands, DC, STA/SA or TCP/IP menu.
-    void runReaderCommand(Outcome (*command)(AppContext&));
+    void runReaderCommand(Outcome (*command)(ReaderSession&));
     // Brings forward the open window of type W that belongs to this window,
     // or opens one with `open`.
     template <class W, class Open> void bringForwardOr(Open open);
@@ -129,8 +128,7 @@ class frmMDI final : public QMainWindow
     QStackedWidget* m_portImages = nullptr;
     QLabel* m_imgConnected = nullptr;
     QLabel* m_imgNotConnected = nullptr;
-    SerialLink* m_serial = nullptr;
-    NetLink* m_net = nullptr;
+    ReaderSession* m_session = nullptr;
 
     QHash<QString, QAction*> m_items;       // menu items, submenus and menus by name
     QHash<QString, QMenu*> m_menus;         // menus and submenus by name
@@ -167,7 +165,12 @@ template <class W, class... Args> W* frmMDI::openChild(Args&&... args)
             return open;
         }
     }
-    auto* window = new W(m_ctx, std::forward<Args>(args)...);
+    W* window = nullptr;
+    // Windows that talk to readers are made with the session, the others with the context.
+    if constexpr (std::is_constructible_v<W, ReaderSession&, Args...>)
+        window = new W(*m_session, std::forward<Args>(args)...);
+    else
+        window = new W(m_ctx, std::forward<Args>(args)...);
     addChild(window);
     return window;
 }

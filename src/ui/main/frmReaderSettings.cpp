@@ -2,9 +2,8 @@
 
 #include "core/AppContext.h"
 #include "core/CloseWindow.h"
-#include "core/Settings.h"
-#include "link/LineLock.h"
-#include "protocol/Commands.h"
+#include "session/ReaderSession.h"
+#include "session/ReaderSettings.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,8 +33,10 @@ QGroupBox* optionFrame(const QString& caption, const QString& name,
 
 } // namespace
 
-frmReaderSettings::frmReaderSettings(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+frmReaderSettings::frmReaderSettings(ReaderSession& session, QWidget* parent)
+    : QWidget(parent), m_session(session)
 {
+    const AppContext& ctx = session.ctx();
     setObjectName(QStringLiteral("frmReaderSettings"));
     setWindowTitle(QStringLiteral("Setup: Reader Settings"));
     setProperty("mdiFixed", true);
@@ -62,9 +63,9 @@ frmReaderSettings::frmReaderSettings(AppContext& ctx, QWidget* parent) : QWidget
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // Load: the stored values, then the availability of the stored type.
-    m_type = m_ctx.AppSettings.ReaderType;
-    m_mode = m_ctx.AppSettings.ReaderMode;
-    m_interface = m_ctx.CommSettings.Interface;
+    m_type = ctx.AppSettings.ReaderType;
+    m_mode = ctx.AppSettings.ReaderMode;
+    m_interface = ctx.CommSettings.Interface;
     if (m_type >= 0 && m_type < int(optReaderType.size()))
         optReaderType[m_type]->setChecked(true);
     if (m_mode >= 0 && m_mode < int(optReaderMode.size()))
@@ -91,54 +92,20 @@ frmReaderSettings::~frmReaderSettings() = default;
 
 QString frmReaderSettings::modeCommand(int mode)
 {
-    switch (mode) {
-    case ModeJ:
-        return QStringLiteral("|1");
-    case ModeSTA:
-        return QStringLiteral("|4");
-    case ModeSA:
-        return QStringLiteral("|3");
-    default:
-        return {};
-    }
+    return tikora::modeCommand(mode);
 }
 
 void frmReaderSettings::applyAvailability(int type)
 {
     // A disabled button that is selected stays selected.
-    optReaderMode[ModeDC]->setEnabled(type != WLX100);
-    optInterface[TcpIp]->setEnabled(type == WLX100);
+    optReaderMode[ModeDC]->setEnabled(modeOffered(type, ModeDC));
+    optInterface[TcpIp]->setEnabled(interfaceOffered(type, TcpIp));
 }
 
 void frmReaderSettings::save()
 {
-    if (m_type != m_ctx.AppSettings.ReaderType) {
-        m_ctx.AppSettings.ReaderType = qint16(m_type);
-        PutSetting(m_ctx, setting::Application, QStringLiteral("Type"), m_type);
-    }
-    if (m_mode != m_ctx.AppSettings.ReaderMode) {
-        m_ctx.AppSettings.ReaderMode = qint16(m_mode);
-        PutSetting(m_ctx, setting::Application, QStringLiteral("Mode"), m_mode);
-    }
-    if (m_interface != m_ctx.CommSettings.Interface) {
-        m_ctx.CommSettings.Interface = qint16(m_interface);
-        PutSetting(m_ctx, setting::Communication, QStringLiteral("Interface"), m_interface);
-    }
-    sendModeCommand();
-    LoadSettings(m_ctx);
+    SaveReaderSettings(m_session, {m_type, m_mode, m_interface});
     emit settingsSaved();
-}
-
-void frmReaderSettings::sendModeCommand()
-{
-    // Every Save tells the reader its mode, on the interface now stored,
-    // without the NUL prefix; the answer is not shown.
-    const LineLock lock(m_ctx);
-    if (!lock) {
-        TellLineBusy(m_ctx);
-        return;
-    }
-    SendOptionCommand(m_ctx, modeCommand(m_ctx.AppSettings.ReaderMode), false);
 }
 
 } // namespace tikora

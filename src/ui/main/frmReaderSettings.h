@@ -9,6 +9,7 @@ class QRadioButton;
 namespace tikora {
 
 class AppContext;
+class ReaderSession;
 
 // Reader type, reader mode and interface of the program.
 class frmReaderSettings final : public QWidget
@@ -16,7 +17,7 @@ class frmReaderSettings final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmReaderSettings)
   public:
-    explicit frmReaderSettings(AppContext& ctx, QWidget* parent = nullptr);
+    explicit frmReaderSettings(ReaderSession& session, QWidget* parent = nullptr);
     ~frmReaderSettings() override;
 
     // The command that tells a reader its mode ("" for DC).
@@ -41,10 +42,8 @@ class frmReaderSettings final : public QWidget
   private:
     void applyAvailability(int type);
     void save();
-    // Save step 4: tells the current reader its mode.
-    void sendModeCommand();
 
-    AppContext& m_ctx;
+    ReaderSession& m_session;
     int m_type = 0;
     int m_mode = 0;
     int m_interface = 0;

@@ -3,9 +3,10 @@
 #include "SimRig.h"
 #include "core/ControlChars.h"
 #include "core/ReaderText.h"
-#include "link/LineLock.h"
-#include "protocol/Commands.h"
-#include "protocol/Maintenance.h"
+#include "session/Commands.h"
+#include "session/LineLock.h"
+#include "session/Maintenance.h"
+#include "session/ReaderSession.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,7 +89,7 @@ class TestMaintenance : public QObject
         QFETCH(int, line);
         SimRig rig{SimRig::Line(line)};
         QVERIFY(startRig(rig));
-        QCOMPARE(GetReaderVersion(rig.ctx()), Outcome::Done);
+        QCOMPARE(GetReaderVersion(rig.session()), Outcome::Done);
         const QList<Message> shown = boxes(rig.op());
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().text.contains(rig.line() == SimRig::Line::Tcp ? "WLX 100 V2.05 STA"
@@ -121,7 +122,7 @@ class TestMaintenance : public QObject
         readersim::Faults faults;
         faults.silent = true;
         rig.sim().setFaults(readerOf(rig), faults);
-        QCOMPARE(GetReaderVersion(rig.ctx()), Outcome::Failed);
+        QCOMPARE(GetReaderVersion(rig.session()), Outcome::Failed);
         QCOMPARE(rig.op().texts(), texts);
     }
 
@@ -138,11 +139,11 @@ class TestMaintenance : public QObject
         rig.sim().modifyReader(readerOf(rig), [](readersim::ReaderState& s) { s.idSize = 9; });
 
         rig.op().answer(Button::Cancel);
-        QCOMPARE(ResetReader(rig.ctx()), Outcome::Cancelled);
+        QCOMPARE(ResetReader(rig.session()), Outcome::Cancelled);
         QCOMPARE(rig.received(), QByteArray());
 
         rig.op().answer(Button::Ok);
-        QCOMPARE(ResetReader(rig.ctx()), Outcome::Done);
+        QCOMPARE(ResetReader(rig.session()), Outcome::Done);
         const QByteArray reset("\0U", 2);
         QTRY_COMPARE(rig.received(), onLine(rig, reset));
         // The question both times, nothing else.
@@ -162,7 +163,7 @@ class TestMaintenance : public QObject
         SimRig rig(SimRig::Line::RS485);
         QVERIFY(rig.start(2));
         rig.op().answer(Button::Ok);
-        ResetReader(rig.ctx());
+        ResetReader(rig.session());
         QTRY_COMPARE(rig.received(), bytes({130, 2, 0, 'U', 3}));
     }
 
@@ -182,7 +183,7 @@ class TestMaintenance : public QObject
             s.recordCapacity = 3000;
             s.recordsUploaded = 42;
         });
-        QCOMPARE(ShowTraxTotals(rig.ctx()), Outcome::Done);
+        QCOMPARE(ShowTraxTotals(rig.session()), Outcome::Done);
         QCOMPARE(rig.op().texts(), QStringList{QStringLiteral("Total number of slots: 3000\r"
                                                               "Total number of slots used: 7\r"
                                                               "Total number of records uploaded: 42")});
@@ -199,7 +200,7 @@ class TestMaintenance : public QObject
         readersim::Faults faults;
         faults.silent = true;
         rig.sim().setFaults(SimRig::readerName(), faults);
-        QCOMPARE(ShowTraxTotals(rig.ctx()), Outcome::Failed);
+        QCOMPARE(ShowTraxTotals(rig.session()), Outcome::Failed);
         QCOMPARE(rig.op().texts(), QStringList{QStringLiteral("Reader is not responding!")});
     }
 
@@ -210,7 +211,7 @@ class TestMaintenance : public QObject
         readersim::Faults faults;
         faults.garbageBytes = 5; // noise where the slot count belongs
         rig.sim().setFaults(SimRig::readerName(), faults);
-        QCOMPARE(ShowTraxTotals(rig.ctx()), Outcome::Failed);
+        QCOMPARE(ShowTraxTotals(rig.session()), Outcome::Failed);
         const Message last = rig.op().last();
         QCOMPARE(last.text, QStringLiteral("Invalid response!"));
         QCOMPARE(last.title, QStringLiteral("Varkel Error#: 0"));
@@ -234,7 +235,7 @@ class TestMaintenance : public QObject
             s.accessCapacity = 5000;
             s.recordCapacity = 20000;
         });
-        QCOMPARE(ShowAccessTotals(rig.ctx()), Outcome::Done);
+        QCOMPARE(ShowAccessTotals(rig.session()), Outcome::Done);
         QCOMPARE(rig.op().texts(), QStringList{QStringLiteral("Access List Used IDs : 00002\r"
                                                               "Access List Available IDs : 04998\r"
                                                               "Transaction Log Used IDs : 00003\r"
@@ -248,7 +249,7 @@ class TestMaintenance : public QObject
         readersim::Faults faults;
         faults.silent = true;
         rig.sim().setFaults(SimRig::readerName(2), faults);
-        QCOMPARE(ShowAccessTotals(rig.ctx()), Outcome::Failed);
+        QCOMPARE(ShowAccessTotals(rig.session()), Outcome::Failed);
         QCOMPARE(rig.op().texts(), QStringList{ReaderDidNotRespond});
         // No ACK for an answer that never came.
         QTRY_COMPARE(rig.received(), onLine(rig, "z"));
@@ -268,7 +269,7 @@ class TestMaintenance : public QObject
         rig.op().answerText(QStringLiteral("3"));
         rig.op().answerText(QStringLiteral("151"));
         rig.op().answerText(QStringLiteral("80"));
-        QCOMPARE(SetTraxRecordSize(rig.ctx()), Outcome::Done);
+        QCOMPARE(SetTraxRecordSize(rig.session()), Outcome::Done);
         QStringList shown;
         for (const Message& m : boxes(rig.op()))
             shown << m.text;
@@ -294,13 +295,13 @@ class TestMaintenance : public QObject
         SimRig rig(SimRig::Line::RS232, ReaderMode::DC);
         QVERIFY(rig.start());
         rig.op().answer(Button::Cancel);
-        QCOMPARE(SetTraxRecordSize(rig.ctx()), Outcome::Cancelled);
+        QCOMPARE(SetTraxRecordSize(rig.session()), Outcome::Cancelled);
         rig.op().answer(Button::Ok);
         rig.op().cancelText();
-        QCOMPARE(SetTraxRecordSize(rig.ctx()), Outcome::Cancelled);
+        QCOMPARE(SetTraxRecordSize(rig.session()), Outcome::Cancelled);
         rig.op().answer(Button::Ok);
         rig.op().answerText(QStringLiteral("none"));
-        QCOMPARE(SetTraxRecordSize(rig.ctx()), Outcome::Cancelled);
+        QCOMPARE(SetTraxRecordSize(rig.session()), Outcome::Cancelled);
         QCOMPARE(rig.received(), QByteArray());
     }
 
@@ -317,11 +318,11 @@ class TestMaintenance : public QObject
         const QString id = QStringLiteral("1234");
         for (int i = 0; i < 4; ++i)
             rig.op().answerText(id);
-        QCOMPARE(AddCardData(rig.ctx()), Outcome::Done);
-        QCOMPARE(AddCardData(rig.ctx()), Outcome::Failed);
+        QCOMPARE(AddCardData(rig.session()), Outcome::Done);
+        QCOMPARE(AddCardData(rig.session()), Outcome::Failed);
         QCOMPARE(rig.sim().readerState(readerOf(rig)).accessList.size(), 1);
-        QCOMPARE(RemoveCardData(rig.ctx()), Outcome::Done);
-        QCOMPARE(RemoveCardData(rig.ctx()), Outcome::Failed);
+        QCOMPARE(RemoveCardData(rig.session()), Outcome::Done);
+        QCOMPARE(RemoveCardData(rig.session()), Outcome::Failed);
         QVERIFY(rig.sim().readerState(readerOf(rig)).accessList.isEmpty());
 
         const bool rs485 = rig.line() == SimRig::Line::RS485;
@@ -357,10 +358,10 @@ class TestMaintenance : public QObject
         bool busyDuringPrompt = true;
         rig.op().onShow = [&](const ScriptedOperator::Shown& shown) {
             if (shown.kind == ScriptedOperator::Shown::Text)
-                busyDuringPrompt = LineBusy(rig.ctx());
+                busyDuringPrompt = rig.session().lineBusy();
         };
         rig.op().answerText(QStringLiteral("12\r34"));
-        QCOMPARE(AddCardData(rig.ctx()), Outcome::Cancelled);
+        QCOMPARE(AddCardData(rig.session()), Outcome::Cancelled);
         QVERIFY(!busyDuringPrompt);
         QCOMPARE(rig.op().texts().last(), controlCharactersRefusal(QStringLiteral("The ID")));
         QCOMPARE(rig.received(), QByteArray());
@@ -371,7 +372,7 @@ class TestMaintenance : public QObject
         SimRig rig(SimRig::Line::RS485);
         QVERIFY(rig.start(1));
         rig.op().answerText(QStringLiteral("1234"));
-        QCOMPARE(AddCardData(rig.ctx()), Outcome::Done);
+        QCOMPARE(AddCardData(rig.session()), Outcome::Done);
         QTRY_COMPARE(rig.received(), bytes({129, 2}) + "AN0001234" + bytes({3}));
     }
 
@@ -380,7 +381,7 @@ class TestMaintenance : public QObject
         SimRig rig(SimRig::Line::RS232);
         QVERIFY(rig.start());
         rig.op().cancelText();
-        QCOMPARE(RemoveCardData(rig.ctx()), Outcome::Cancelled);
+        QCOMPARE(RemoveCardData(rig.session()), Outcome::Cancelled);
         QCOMPARE(rig.op().transcript.size(), 1);
         QCOMPARE(rig.op().transcript.first().text.prompt,
                  QStringLiteral(
@@ -397,14 +398,14 @@ class TestMaintenance : public QObject
     {
         SimRig rig(SimRig::Line::RS485, ReaderMode::STA, {1, 126});
         QVERIFY(rig.start(NoReaderChosen));
-        QCOMPARE(AddCardData(rig.ctx()), Outcome::Failed);
+        QCOMPARE(AddCardData(rig.session()), Outcome::Failed);
         QCOMPARE(rig.op().readerSelections, 1);
         QVERIFY(rig.op().transcript.isEmpty());
         QCOMPARE(rig.received(), QByteArray());
 
         rig.op().onSelectReader = [&] { rig.ctx().CurrentReader.Address = 1; };
         rig.op().answerText(QStringLiteral("77"));
-        QCOMPARE(AddCardData(rig.ctx()), Outcome::Done);
+        QCOMPARE(AddCardData(rig.session()), Outcome::Done);
         QTRY_COMPARE(rig.received(), bytes({129, 2}) + "AN00077" + bytes({3}));
         QVERIFY(rig.sim().readerState(SimRig::readerName(126)).accessList.isEmpty());
     }
@@ -420,7 +421,7 @@ class TestMaintenance : public QObject
         QFETCH(bool, status);
         SimRig rig(SimRig::Line::Tcp);
         QVERIFY(rig.start());
-        QCOMPARE(status ? GetNetworkStatus(rig.ctx()) : GetNetworkSettings(rig.ctx()), Outcome::Done);
+        QCOMPARE(status ? GetNetworkStatus(rig.session()) : GetNetworkSettings(rig.session()), Outcome::Done);
         QTRY_COMPARE(rig.received(), status ? QByteArray("PC\r\n") : QByteArray("PN\r\n"));
         const QString text = rig.op().last().text;
         QVERIFY2(
@@ -433,8 +434,8 @@ class TestMaintenance : public QObject
         SimRig rig(SimRig::Line::Tcp);
         QVERIFY(rig.start());
         rig.ctx().NetConnected = false;
-        QCOMPARE(GetNetworkStatus(rig.ctx()), Outcome::Failed);
-        QCOMPARE(SendOptionCommand(rig.ctx(), QStringLiteral("AB"), true), QString());
+        QCOMPARE(GetNetworkStatus(rig.session()), Outcome::Failed);
+        QCOMPARE(SendOptionCommand(rig.session(), QStringLiteral("AB"), true), QString());
         QCOMPARE(rig.op().texts(),
                  QStringList(2, QStringLiteral("Please connect to the reader! Then try again.")));
         QCOMPARE(rig.op().netReaderSelections, 2);
@@ -448,7 +449,7 @@ class TestMaintenance : public QObject
         rig.ctx().CommSettings.Port = 3;
         rig.ctx().SettingsDb.put(QStringLiteral("Communication"), QStringLiteral("PortDevice3"),
                                  rig.home.path() + QStringLiteral("/no-such-device"));
-        QCOMPARE(GetReaderVersion(rig.ctx()), Outcome::Failed);
+        QCOMPARE(GetReaderVersion(rig.session()), Outcome::Failed);
         const QString text = rig.op().last().text;
         QVERIFY(text.startsWith(QStringLiteral("Unable to open the communication port.\r\nPort 3 (")));
         QVERIFY2(text.contains(QStringLiteral("no-such-device): ")), qPrintable(text)); // and why
@@ -479,7 +480,7 @@ class TestMaintenance : public QObject
         QFETCH(QString, result);
         SimRig rig{SimRig::Line(line), ReaderMode::STA, {5}};
         QVERIFY(rig.start(address));
-        QCOMPARE(SendOptionCommand(rig.ctx(), QStringLiteral("AB"), withNul), result);
+        QCOMPARE(SendOptionCommand(rig.session(), QStringLiteral("AB"), withNul), result);
         QTRY_COMPARE(rig.received(), sent);
     }
 
@@ -488,7 +489,7 @@ class TestMaintenance : public QObject
         SimRig rig(SimRig::Line::RS485, ReaderMode::STA, {5});
         QVERIFY(rig.start(5));
         // Speaker volume: a setting the reader takes.
-        const QString answer = SendOptionCommand(rig.ctx(), QStringLiteral("|5"), true);
+        const QString answer = SendOptionCommand(rig.session(), QStringLiteral("|5"), true);
         QVERIFY2(answer == CommandAcknowledged || answer == CommandNotAcknowledged, qPrintable(answer));
     }
 
@@ -501,15 +502,15 @@ class TestMaintenance : public QObject
         QVERIFY(rig.ctx().LogFile->open(QIODevice::Append));
 
         QString answer = QStringLiteral("2603051407098");
-        QCOMPARE(CleanResponse(rig.ctx(), answer, AnswerGetTime), QStringLiteral("2603051407098"));
+        QCOMPARE(CleanResponse(rig.ctx(), answer, AnswerKind::GetTime), QStringLiteral("2603051407098"));
         QCOMPARE(answer, QStringLiteral("2603051407098"));
         QCOMPARE(rig.op().last().title, QStringLiteral("Varkel Error#: E305-0"));
         QCOMPARE(rig.op().beeps, 1);
 
         QString empty = QStringLiteral("\n");
-        QCOMPARE(CleanResponse(rig.ctx(), empty, AnswerRaw), QString());
+        QCOMPARE(CleanResponse(rig.ctx(), empty, AnswerKind::Raw), QString());
         QString ack(QChar(ctl::ACK));
-        CleanResponse(rig.ctx(), ack, AnswerRaw);
+        CleanResponse(rig.ctx(), ack, AnswerKind::Raw);
         rig.ctx().LogFile->close();
         QFile log(dir.filePath(QStringLiteral("comm.log")));
         QVERIFY(log.open(QIODevice::ReadOnly));

@@ -1,6 +1,6 @@
 // The Send Command window against simulated readers, driven through its controls.
 #include "SimRig.h"
-#include "protocol/frmSendCmd.h"
+#include "session/frmSendCmd.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -41,7 +41,7 @@ class TestFrmSendCmd : public QObject
     {
         SimRig rig(SimRig::Line::Tcp);
         QVERIFY(rig.start());
-        frmSendCmd window(rig.ctx());
+        frmSendCmd window(rig.session());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowTitle(), QStringLiteral("Send Command"));
@@ -61,7 +61,7 @@ class TestFrmSendCmd : public QObject
         QMdiArea area;
         area.resize(800, 600);
         area.show();
-        auto* window = new frmSendCmd(rig.ctx());
+        auto* window = new frmSendCmd(rig.session());
         QMdiSubWindow* frame = area.addSubWindow(window, frmSendCmd::subWindowFlags());
         frame->move(300, 200);
         window->show();
@@ -74,7 +74,7 @@ class TestFrmSendCmd : public QObject
     {
         SimRig rig(SimRig::Line::RS232);
         QVERIFY(rig.start());
-        frmSendCmd window(rig.ctx());
+        frmSendCmd window(rig.session());
         window.show();
         QVERIFY(window.chkSerialCmd->isEnabled());
         QTest::keyClicks(window.txtMsg, QStringLiteral("V"));
@@ -103,7 +103,7 @@ class TestFrmSendCmd : public QObject
     {
         SimRig rig(SimRig::Line::RS485);
         QVERIFY(rig.start(2));
-        frmSendCmd window(rig.ctx());
+        frmSendCmd window(rig.session());
         window.show();
         window.txtMsg->setText(QStringLiteral("V"));
         window.chkSerialCmd->setChecked(true);
@@ -123,7 +123,7 @@ class TestFrmSendCmd : public QObject
         SimRig rig(SimRig::Line::Tcp);
         QVERIFY(rig.start());
         rig.ctx().AppSettings.ReaderType = KVT; // even with the box enabled and ticked
-        frmSendCmd window(rig.ctx());
+        frmSendCmd window(rig.session());
         window.txtMsg->setText(QStringLiteral("V"));
         window.chkSerialCmd->setChecked(true);
         window.cmdSend->click();
@@ -136,7 +136,7 @@ class TestFrmSendCmd : public QObject
         SimRig rig(SimRig::Line::Tcp);
         QVERIFY(rig.start());
         rig.ctx().NetConnected = false;
-        frmSendCmd window(rig.ctx());
+        frmSendCmd window(rig.session());
         window.txtMsg->setText(QStringLiteral("V"));
         window.cmdSend->click();
         QCOMPARE(rig.op().texts(),
@@ -151,7 +151,7 @@ class TestFrmSendCmd : public QObject
         SimRig rig(SimRig::Line::RS485);
         QVERIFY(rig.start(2));
         silence(rig, SimRig::readerName(2));
-        frmSendCmd window(rig.ctx());
+        frmSendCmd window(rig.session());
         window.show();
         window.txtMsg->setText(QStringLiteral("V"));
         bool visibleDuring = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WindowGuard.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -9,7 +11,7 @@ class QPushButton;
 
 namespace tikora {
 
-class AppContext;
+class ReaderSession;
 
 // "Send Command": sends one command as typed to the current reader and shows
 // the cleaned answer. A child of the main window (fixed size, no maximise
@@ -20,7 +22,7 @@ class frmSendCmd final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmSendCmd)
   public:
-    explicit frmSendCmd(AppContext& ctx, QWidget* parent = nullptr);
+    explicit frmSendCmd(ReaderSession& session, QWidget* parent = nullptr);
 
     // Where the window opens inside the main window: the left edge, 100 twips
     // (7 pixels) from the top.
@@ -41,7 +43,7 @@ class frmSendCmd final : public QWidget
 
     // The response box's text as the engine gave it (line ends as received).
     QString responseText() const { return m_response; }
-    bool exchangeRunning() const { return m_running; }
+    bool exchangeRunning() const { return m_guard.running(); }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -52,10 +54,9 @@ class frmSendCmd final : public QWidget
     void clearAll();
     void setResponse(const QString& text);
 
-    AppContext& m_ctx;
+    ReaderSession& m_session;
+    WindowGuard m_guard{this};
     QString m_response;
-    bool m_running = false;
-    bool m_closeAfterExchange = false;
     bool m_placed = false;
 };
 

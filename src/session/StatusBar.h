@@ -5,6 +5,7 @@
 namespace tikora {
 
 class AppContext;
+class ReaderSession;
 
 // What the main window's status bar and port image show, computed from the
 // shared state; the window only displays it.
@@ -22,11 +23,12 @@ struct StatusBarTexts
     bool operator==(const StatusBarTexts&) const = default;
 };
 
-// `portOpen` and `portNumber` describe the serial port in effect.
-StatusBarTexts ComputeStatusBar(const AppContext& ctx, bool portOpen, int portNumber);
+// `portOpen` and `portNumber` describe the serial port, `socketOpen` the
+// network reader's connection.
+StatusBarTexts ComputeStatusBar(const AppContext& ctx, bool portOpen, int portNumber, bool socketOpen);
 
-// The same from the context's serial link (closed and CommSettings.Port
-// when there is none).
-StatusBarTexts UpdateStatusBar(const AppContext& ctx);
+// The same from the session: an open port shows the number in effect (it
+// may be the fallback), a closed one the number saved in CommSettings.
+StatusBarTexts UpdateStatusBar(const ReaderSession& session);
 
 } // namespace tikora

@@ -5,7 +5,7 @@
 
 namespace tikora {
 
-class AppContext;
+class ReaderSession;
 
 // How a one-shot command ended, for front ends that report it (the command
 // line's exit status). The operator has already seen every message.
@@ -16,29 +16,30 @@ enum class Outcome {
 };
 
 // The one-shot commands of the Commands, DC, STA/SA and TCP/IP menus. Each
-// takes the line for its exchange and shows its messages through ctx.op.
+// checks that the line is free and the link ready, takes the line for its
+// exchange and shows its messages through the operator.
 
 // Commands > "Get &Status" (TCP/IP): "PC", the answer shown as it is.
-Outcome GetNetworkStatus(AppContext& ctx);
+Outcome GetNetworkStatus(ReaderSession& session);
 // TCP/IP > "Get Nework Settings": "PN", the answer shown as it is.
-Outcome GetNetworkSettings(AppContext& ctx);
+Outcome GetNetworkSettings(ReaderSession& session);
 // Commands > "Get Reader &Version".
-Outcome GetReaderVersion(AppContext& ctx);
+Outcome GetReaderVersion(ReaderSession& session);
 // Commands > "R&eset Reader", after a warning.
-Outcome ResetReader(AppContext& ctx);
-// The counters answer of "z" on the serial interfaces (the port is open);
-// "" when the send failed or nothing came.
-QString RequestCounters(AppContext& ctx);
+Outcome ResetReader(ReaderSession& session);
+// The counters answer of "z" on the serial interfaces (the port is open and
+// the caller holds the line); "" when the send failed or nothing came.
+QString RequestCounters(ReaderSession& session);
 // DC > "Get Total &Records".
-Outcome ShowTraxTotals(AppContext& ctx);
+Outcome ShowTraxTotals(ReaderSession& session);
 // STA/SA > "Get Total &Records".
-Outcome ShowAccessTotals(AppContext& ctx);
+Outcome ShowAccessTotals(ReaderSession& session);
 // DC > "Set T&RAX Record Size", after a warning and the size.
-Outcome SetTraxRecordSize(AppContext& ctx);
+Outcome SetTraxRecordSize(ReaderSession& session);
 // STA/SA > "Add Card Data": asks for the ID.
-Outcome AddCardData(AppContext& ctx);
+Outcome AddCardData(ReaderSession& session);
 // STA/SA > "Remove Card Data": asks for the ID.
-Outcome RemoveCardData(AppContext& ctx);
+Outcome RemoveCardData(ReaderSession& session);
 
 // The Send Command window's exchange: `text` as typed, with the NUL marker on
 // the serial interfaces when `serialProgramming`.
@@ -49,7 +50,7 @@ struct SendCommandResult
     bool answered = false;
     bool sent = false;
 };
-SendCommandResult SendReaderCommand(AppContext& ctx, const QString& text, bool serialProgramming);
+SendCommandResult SendReaderCommand(ReaderSession& session, const QString& text, bool serialProgramming);
 
 inline const QString ReaderDidNotRespond = QStringLiteral("Reader did not respond!");
 

@@ -8,6 +8,7 @@
 
 #include <QTest>
 #include <ctime>
+#include <time.h>
 
 namespace tikora::test {
 
@@ -71,10 +72,13 @@ struct LinkFixture
     readersim::SimulatorThread sim;
 };
 
-// CPU time of the whole process (all threads), in seconds.
-inline double processCpuSeconds()
+// CPU time of the calling thread, in seconds: what the program's own thread
+// burns, whatever the simulator's thread does meanwhile.
+inline double threadCpuSeconds()
 {
-    return double(std::clock()) / CLOCKS_PER_SEC;
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 } // namespace tikora::test

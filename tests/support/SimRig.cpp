@@ -2,8 +2,7 @@
 
 #include "core/Settings.h"
 #include "core/Wait.h"
-#include "link/NetLink.h"
-#include "link/SerialLink.h"
+#include "session/ReaderSession.h"
 
 #include <QSqlQuery>
 
@@ -72,8 +71,7 @@ SimRig::SimRig(Line line, readersim::ReaderMode mode, const QList<int>& addresse
 
 SimRig::~SimRig()
 {
-    m_net.reset();
-    m_serial.reset();
+    m_session.reset();
     m_thread.stop();
 }
 
@@ -110,25 +108,25 @@ bool SimRig::prepare(int address)
     return true;
 }
 
-bool SimRig::start(int address)
+bool SimRig::start(int address, bool connect)
 {
     if (!prepare(address) || !home.start())
         return false;
-    m_serial = std::make_unique<SerialLink>(*home.ctx);
-    m_net = std::make_unique<NetLink>(*home.ctx);
-    if (m_line == Line::Tcp) {
-        m_net->Connect();
-        if (!pumpUntil([this] { return home.ctx->NetConnected; }, 10000))
-            return false;
-        if (!pumpUntil([this] { return sim().loggedIn(readerName()); }, 10000))
-            return false;
-        home.op.clear();
-    } else {
-        // Opening an RS485 line greets the readers with ACKs; the tests look at what follows.
-        if (!OpenPort(*home.ctx))
-            return false;
-        if (m_line == Line::RS485 && !pumpUntil([this] { return received().size() >= 2; }, 5000))
-            return false;
+    m_session = std::make_unique<ReaderSession>(*home.ctx);
+    if (connect) {
+        if (m_line == Line::Tcp) {
+            if (m_session->connectAndWait() != ReaderSession::Connection::Up)
+                return false;
+            if (!pumpUntil([this] { return sim().loggedIn(readerName()); }, 10000))
+                return false;
+            home.op.clear();
+        } else {
+            // Opening an RS485 line greets the readers with ACKs; the tests look at what follows.
+            if (!m_session->OpenPort())
+                return false;
+            if (m_line == Line::RS485 && !pumpUntil([this] { return received().size() >= 2; }, 5000))
+                return false;
+        }
     }
     clearTraffic();
     return true;

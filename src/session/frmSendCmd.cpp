@@ -1,9 +1,10 @@
-#include "protocol/frmSendCmd.h"
+#include "session/frmSendCmd.h"
 
 #include "core/AppContext.h"
 #include "core/CloseWindow.h"
 #include "core/PictureButton.h"
-#include "protocol/Maintenance.h"
+#include "session/Maintenance.h"
+#include "session/ReaderSession.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -18,7 +19,7 @@
 
 namespace tikora {
 
-frmSendCmd::frmSendCmd(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+frmSendCmd::frmSendCmd(ReaderSession& session, QWidget* parent) : QWidget(parent), m_session(session)
 {
     setObjectName(QStringLiteral("frmSendCmd"));
     setWindowTitle(QStringLiteral("Send Command"));
@@ -73,7 +74,7 @@ frmSendCmd::frmSendCmd(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
     layout->addWidget(responseFrame);
     layout->addLayout(buttons);
 
-    if (ctx.AppSettings.ReaderType == WLX100)
+    if (session.ctx().AppSettings.ReaderType == WLX100)
         chkSerialCmd->setEnabled(false);
 
     connect(cmdSend, &QPushButton::clicked, this, &frmSendCmd::send);
@@ -97,28 +98,21 @@ void frmSendCmd::showEvent(QShowEvent* event)
 void frmSendCmd::closeEvent(QCloseEvent* event)
 {
     // The exchange holds this window's controls: it closes when the exchange returns.
-    if (m_running) {
-        m_closeAfterExchange = true;
-        event->ignore();
+    if (m_guard.putOff(event))
         return;
-    }
     QWidget::closeEvent(event);
 }
 
 void frmSendCmd::send()
 {
-    if (m_running)
-        return;
-    m_running = true;
-    cmdSend->setEnabled(false);
-    const SendCommandResult result =
-        SendReaderCommand(m_ctx, txtMsg->text(), chkSerialCmd->isEnabled() && chkSerialCmd->isChecked());
-    if (result.response)
-        setResponse(*result.response);
-    cmdSend->setEnabled(true);
-    m_running = false;
-    if (m_closeAfterExchange)
-        CloseWindow(this);
+    m_guard.run([this] {
+        cmdSend->setEnabled(false);
+        const SendCommandResult result = SendReaderCommand(
+            m_session, txtMsg->text(), chkSerialCmd->isEnabled() && chkSerialCmd->isChecked());
+        if (result.response)
+            setResponse(*result.response);
+        cmdSend->setEnabled(true);
+    });
 }
 
 void frmSendCmd::clearAll()

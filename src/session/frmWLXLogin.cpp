@@ -1,10 +1,9 @@
-#include "link/frmWLXLogin.h"
+#include "session/frmWLXLogin.h"
 
 #include "core/AppContext.h"
 #include "core/ReaderText.h"
 #include "core/Settings.h"
-#include "link/LineLock.h"
-#include "link/NetLink.h"
+#include "session/ReaderSession.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,8 +14,9 @@
 
 namespace tikora {
 
-frmWLXLogin::frmWLXLogin(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx)
+frmWLXLogin::frmWLXLogin(ReaderSession& session, QWidget* parent) : QDialog(parent), m_session(session)
 {
+    const AppContext& ctx = session.ctx();
     setObjectName(QStringLiteral("frmWLXLogin"));
     setWindowTitle(QStringLiteral("WLX Login"));
     setModal(false);
@@ -59,7 +59,7 @@ frmWLXLogin::frmWLXLogin(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
 void frmWLXLogin::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    m_ctx.op.setBusy(false);
+    m_session.ctx().op.setBusy(false);
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - rect().center());
@@ -68,20 +68,13 @@ void frmWLXLogin::showEvent(QShowEvent* event)
 
 void frmWLXLogin::login()
 {
-    if (!m_ctx.net)
-        return;
     if (holdsControlCharacters(txtUserName->text()) || holdsControlCharacters(txtPassword->text())) {
-        m_ctx.op.inform(controlCharactersRefusal(QStringLiteral("The user name or password")),
-                        Icon::Information);
-        return;
-    }
-    LineLock lock(m_ctx);
-    if (!lock) {
-        TellLineBusy(m_ctx);
+        m_session.ctx().op.inform(controlCharactersRefusal(QStringLiteral("The user name or password")),
+                                  Icon::Information);
         return;
     }
     // A refused login leaves the window open without a message.
-    if (m_ctx.net->NetLogin(txtUserName->text(), txtPassword->text()))
+    if (m_session.NetLogin(txtUserName->text(), txtPassword->text()))
         accept();
 }
 

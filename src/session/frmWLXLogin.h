@@ -7,17 +7,17 @@ class QPushButton;
 
 namespace tikora {
 
-class AppContext;
+class ReaderSession;
 
 // "WLX Login": logs in to the connected network reader with typed
 // credentials when the stored ones were refused. Not modal; the typed values
-// are not stored. Opened by the main window on NetLink::loginWindowRequested.
+// are not stored. Opened by the main window on ReaderSession::loginWindowRequested.
 class frmWLXLogin final : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmWLXLogin)
   public:
-    explicit frmWLXLogin(AppContext& ctx, QWidget* parent = nullptr);
+    explicit frmWLXLogin(ReaderSession& session, QWidget* parent = nullptr);
 
     QLineEdit* txtUserName = nullptr;
     QLineEdit* txtPassword = nullptr;
@@ -30,7 +30,7 @@ class frmWLXLogin final : public QDialog
   private:
     void login();
 
-    AppContext& m_ctx;
+    ReaderSession& m_session;
 };
 
 } // namespace tikora

@@ -1,12 +1,13 @@
-#include "link/StatusBar.h"
+#include "session/StatusBar.h"
 
 #include "core/AppContext.h"
 #include "link/NetLink.h"
 #include "link/SerialLink.h"
+#include "session/ReaderSession.h"
 
 namespace tikora {
 
-StatusBarTexts ComputeStatusBar(const AppContext& ctx, bool portOpen, int portNumber)
+StatusBarTexts ComputeStatusBar(const AppContext& ctx, bool portOpen, int portNumber, bool socketOpen)
 {
     StatusBarTexts t;
     const auto& comm = ctx.CommSettings;
@@ -29,17 +30,19 @@ StatusBarTexts ComputeStatusBar(const AppContext& ctx, bool portOpen, int portNu
         t.address += ctx.CurrentNetReader.IPAddress;
         // NetConnected outlives a socket error (the next command then fails
         // in the send); the panel tells the state of the connection itself.
-        const bool connected = ctx.NetConnected && (!ctx.net || ctx.net->isOpen());
+        const bool connected = ctx.NetConnected && socketOpen;
         t.status += connected ? QStringLiteral("Connected") : QStringLiteral("Not Connected");
     }
     return t;
 }
 
-StatusBarTexts UpdateStatusBar(const AppContext& ctx)
+StatusBarTexts UpdateStatusBar(const ReaderSession& session)
 {
-    if (ctx.serial)
-        return ComputeStatusBar(ctx, ctx.serial->isOpen(), ctx.serial->portNumber());
-    return ComputeStatusBar(ctx, false, ctx.CommSettings.Port);
+    const SerialLink& serial = session.serial();
+    const AppContext& ctx = session.ctx();
+    return ComputeStatusBar(ctx, serial.isOpen(),
+                            serial.isOpen() ? serial.portNumber() : ctx.CommSettings.Port,
+                            session.net().isOpen());
 }
 
 } // namespace tikora

@@ -6,15 +6,15 @@
 #include <memory>
 
 namespace tikora {
-class SerialLink;
-class NetLink;
+class ReaderSession;
 } // namespace tikora
 
 namespace tikora::test {
 
 // A program folder wired to simulated readers: one reader on an RS232 line,
 // readers at addresses on an RS485 line, or one network reader on a loopback
-// TCP port. The simulator runs on a thread of its own.
+// TCP port. The simulator runs on a thread of its own; the program side is
+// one reader session, as in the program.
 class SimRig final
 {
     Q_DISABLE_COPY_MOVE(SimRig)
@@ -36,12 +36,14 @@ class SimRig final
     Line line() const { return m_line; }
 
     // Writes the settings for the line (RS485: `address` as the default
-    // reader, -2 for none), starts the context and creates the links; on
-    // TCP/IP connects and logs in. Returns whether all of it worked.
-    bool start(int address = -1);
+    // reader, -2 for none), starts the context and builds the session; opens
+    // the port, or on TCP/IP connects and logs in (unless `connect` is
+    // false). Returns whether all of it worked.
+    bool start(int address = -1, bool connect = true);
     // Only writes the settings (for a program run in another process).
     bool prepare(int address = -1);
     AppContext& ctx() const { return *home.ctx; }
+    ReaderSession& session() const { return *m_session; }
     ScriptedOperator& op() { return home.op; }
 
     // What the readers received since the last clearTraffic().
@@ -55,8 +57,7 @@ class SimRig final
     readersim::SimulatorThread m_thread;
     QString m_device;
     quint16 m_port = 0;
-    std::unique_ptr<SerialLink> m_serial;
-    std::unique_ptr<NetLink> m_net;
+    std::unique_ptr<ReaderSession> m_session;
 };
 
 // The application's mode number for a simulated reader's mode.

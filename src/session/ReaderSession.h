@@ -1,0 +1,143 @@
+#pragma once
+
+#include "core/Problem.h"
+#include "link/AnswerReader.h"
+#include "protocol/Framing.h"
+#include "session/Availability.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QVariant>
+#include <optional>
+
+namespace tikora {
+
+class AppContext;
+class NetLink;
+class SerialLink;
+
+// One command to the current reader, and how its answer ends.
+struct ReaderRequest
+{
+    QByteArray text;
+    // How the answer of an unaddressed or network reader ends; an addressed
+    // reader always answers in a frame.
+    AnswerEnd answerEnd = AnswerEnd::Line;
+    bool serialProgramming = false; // the NUL marker in front, on serial lines only
+    NetLineEnd netLineEnd = NetLineEnd::Cr;
+    int answerPauseMs = 0; // waited between the command and its answer
+};
+
+// The program's connection to its readers, one per run of the windows, the
+// command line or a test: the serial and network links, the line they share,
+// link readiness, the whole-answer exchange with the current reader, the
+// current reader and its selection, and what the status bar and the command
+// rules are computed from. Windows and the command line reach readers only
+// through the session and the engines built on it.
+class ReaderSession final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReaderSession)
+  public:
+    explicit ReaderSession(AppContext& ctx, QObject* parent = nullptr);
+    ~ReaderSession() override;
+
+    AppContext& ctx() const { return m_ctx; }
+    SerialLink& serial() const { return *m_serial; }
+    NetLink& net() const { return *m_net; }
+
+    // --- the line -------------------------------------------------------
+    // Whether an exchange holds the line or waits on it (either link).
+    bool lineBusy() const;
+    void tellLineBusy();
+
+    // --- link readiness -------------------------------------------------
+    // Called without holding the line: a selection window may open, and a
+    // network reader connected from there must be able to greet.
+    //
+    // The serial link is ready for a command to CurrentReader. On RS485 with
+    // no reader chosen the reader selection is offered first; a port that
+    // does not open is reported. Always false on TCP/IP.
+    bool EnsurePortOpen();
+    // The network link is ready. When it is not, the operator is told to
+    // connect and the network reader selection is offered; the result is
+    // false then, also when a connection was made from there.
+    bool EnsureConnected();
+    // EnsureConnected on TCP/IP, EnsurePortOpen on the serial interfaces.
+    bool EnsureLinkReady();
+    bool OpenPort();
+    bool ClosePort();
+    bool portOpen() const;
+
+    // Click on the port image: serial: close when open, else open (quietly);
+    // TCP/IP: Disconnect when connected; otherwise the caller opens the
+    // network reader selection (not modal).
+    enum class Toggle { Done, Busy, ChooseNetReader };
+    Toggle TogglePort();
+
+    // Starts connecting to CurrentNetReader (greeting and login follow).
+    void Connect();
+    void Disconnect();
+    // The login window's login with typed credentials; nothing is stored.
+    bool NetLogin(const QString& user, const QString& password);
+    // Connects to CurrentNetReader and waits for the greeting and the stored
+    // login (the command line and the tests).
+    enum class Connection { Up, NoReader, Failed, NoGreeting, LoginRefused };
+    Connection connectAndWait();
+
+    // --- the current reader ----------------------------------------------
+    // Whether commands to the current reader go in addressed frames (RS485
+    // with a reader address).
+    bool isAddressed() const;
+    // RS485: the reader at `address` (a row of the directory) becomes the
+    // current reader; `asDefault` also stores it as the default. Choosing the
+    // current reader again changes and stores nothing. Refused when `address`
+    // is no reader address.
+    std::optional<Problem> selectReader(const QVariant& address, const QString& id, bool asDefault);
+    void clearReaderSelection();
+    // RS232: the reader's name, the current one and the default.
+    bool setSerialReaderId(const QString& id);
+    // TCP/IP: the network reader at `ipAddress` (its name and login from the
+    // directory) becomes the current one; `asDefault` also stores it.
+    bool chooseNetReader(const QString& ipAddress, bool asDefault);
+    void clearNetReader();
+
+    // --- exchanges: the caller holds the line (LineLock) --------------------
+    // The frame of `text` for the current reader on the configured interface.
+    QByteArray frame(const QByteArray& text, bool serialProgramming = false,
+                     NetLineEnd netLineEnd = NetLineEnd::Cr) const;
+    // The shape of the current reader's answer: a frame when it is
+    // addressed, otherwise `unframed`.
+    AnswerShape answerShape(AnswerEnd unframed) const;
+    // One command and its whole answer: input left over from an earlier
+    // exchange is dropped, the command framed and sent, the answer read.
+    // Nothing when it could not be sent (the send has reported it).
+    std::optional<Answer> exchange(const ReaderRequest& request);
+    // The command framed and sent, no answer read.
+    bool send(const ReaderRequest& request);
+    // Bytes as they are on the configured link (confirmations, raw commands).
+    bool sendBytes(const QByteArray& bytes);
+    // Drops input that waits on the configured link (a late answer).
+    void discardInput();
+
+    // --- what the windows show -------------------------------------------
+    CommandState commandState() const;
+
+  signals:
+    // What the status bar shows may have changed (port, connection, reader).
+    void stateChanged();
+    // The line was taken or released.
+    void busyChanged(bool busy);
+    // Panel 5 of the status bar: a line error, "Connecting to: ...", "Status: ".
+    void statusTextChanged(const QString& text);
+    void connectedChanged(bool up);
+    // The stored login was refused: the login window opens (not modal).
+    void loginWindowRequested();
+
+  private:
+    AppContext& m_ctx;
+    SerialLink* m_serial = nullptr;
+    NetLink* m_net = nullptr;
+};
+
+} // namespace tikora
