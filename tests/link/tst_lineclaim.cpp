@@ -1,0 +1,159 @@
+// Claims on reader lines between processes, and the byte trace for support.
+#include "core/Clock.h"
+#include "link/ByteTrace.h"
+#include "link/LineClaim.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tikora;
+
+class tst_lineclaim : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_locks;
+
+  private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_locks.isValid());
+        qputenv("TIKORA_LOCK_DIR", m_locks.path().toUtf8());
+    }
+
+    void secondClaimRefusedUntilReleased()
+    {
+        LineClaim first(QStringLiteral("/dev/ttyS0"));
+        LineClaim second(QStringLiteral("/dev/ttyS0"));
+        LineClaim other(QStringLiteral("192.168.1.20:23"));
+        QVERIFY(first.tryTake(QStringLiteral("a scheduled poll (tikora-cli poll --all)")));
+        QVERIFY(!second.tryTake(QStringLiteral("Tikora")));
+        QVERIFY(other.tryTake(QStringLiteral("Tikora"))); // another line is free
+        const auto holder = second.holder();
+        QVERIFY(holder);
+        QCOMPARE(holder->pid, QCoreApplication::applicationPid());
+        QCOMPARE(holder->purpose, QStringLiteral("a scheduled poll (tikora-cli poll --all)"));
+        QVERIFY(second.busyText().startsWith(QStringLiteral(
+            "The line /dev/ttyS0 is in use by a scheduled poll (tikora-cli poll --all) (process ")));
+
+        // A bounded wait ends refused, and Stop ends it at once.
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!second.take(QStringLiteral("Tikora"), 300, 50));
+        QVERIFY(waited.elapsed() >= 300);
+        QVERIFY(!second.take(QStringLiteral("Tikora"), 60000, 50, [] { return true; }));
+
+        first.release();
+        QVERIFY(!second.holder()); // a free line has no holder, whatever the file says
+        QVERIFY(second.take(QStringLiteral("Tikora"), 1000, 50));
+        QVERIFY(!first.tryTake(QStringLiteral("again")));
+    }
+
+    void twoNamesOfOneDeviceAreOneLine()
+    {
+        QTemporaryDir dir;
+        const QString device = dir.filePath(QStringLiteral("ttyUSB0"));
+        QFile(device).open(QIODevice::WriteOnly);
+        QVERIFY(QFile::link(device, dir.filePath(QStringLiteral("by-id-reader"))));
+        QCOMPARE(LineClaim::serialLine(dir.filePath(QStringLiteral("by-id-reader"))),
+                 LineClaim::serialLine(device));
+        QCOMPARE(LineClaim::serialLine(QStringLiteral("/dev/does-not-exist")),
+                 QStringLiteral("/dev/does-not-exist"));
+    }
+
+    // A holder killed outright (a power cut, SIGKILL) leaves no stale claim.
+    void killedHolderGivesTheLineBack()
+    {
+        const QString line = QStringLiteral("/dev/ttyS7");
+        // flock -o: the sleeping child does not inherit the lock, so killing
+        // flock is what a dying holder looks like.
+        QProcess holder;
+        holder.start(QStringLiteral("flock"), {QStringLiteral("-o"), LineClaim::lockFile(line),
+                                               QStringLiteral("sleep"), QStringLiteral("10")});
+        QVERIFY(holder.waitForStarted());
+        LineClaim claim(line);
+        QTRY_VERIFY(!LineClaim(line).tryTake(QStringLiteral("probe")));
+        QVERIFY(!claim.tryTake(QStringLiteral("Tikora")));
+        QVERIFY(
+            claim.busyText().contains(QStringLiteral("another Tikora program"))); // it wrote no holder text
+        holder.kill();
+        holder.waitForFinished();
+        QVERIFY(claim.take(QStringLiteral("Tikora"), 5000, 50));
+    }
+
+    void traceReadsBackWhatWasWritten_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("poll request") << QByteArray("\x02"
+                                                    "001l\x03",
+                                                    6);
+        QTest::newRow("one full line") << QByteArray("0123456789ABCDEF");
+        QTest::newRow("seventeen") << QByteArray("0123456789ABCDEFG");
+        QByteArray all;
+        for (int c = 0; c < 256; ++c)
+            all += char(c);
+        QTest::newRow("every byte value") << all;
+        QTest::newRow("pipe and blanks") << QByteArray("| a  b |\r\n");
+    }
+
+    void traceReadsBackWhatWasWritten()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        FixedClock clock(QDateTime(QDate(2026, 12, 13), QTime(2, 0, 5, 120)));
+        ByteTrace trace(clock);
+        QCOMPARE(trace.open(dir.filePath(QStringLiteral("trace.txt"))), QString());
+        trace.note(QStringLiteral("port /dev/ttyS0 9600,n,8,1"));
+        trace.sent(bytes);
+        trace.received("ACK");
+        trace.sent(bytes); // the same time and direction again: a piece of its own
+        trace.close();
+        QFile file(dir.filePath(QStringLiteral("trace.txt")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<ByteTrace::Piece> pieces = ByteTrace::parse(file.readAll());
+        QCOMPARE(pieces.size(), 3);
+        QCOMPARE(pieces.at(0).bytes, bytes);
+        QCOMPARE(pieces.at(0).at, clock.now());
+        QCOMPARE(ByteTrace::stream(pieces, ByteTrace::Direction::Sent), bytes + bytes);
+        QCOMPARE(ByteTrace::stream(pieces, ByteTrace::Direction::Received), QByteArray("ACK"));
+    }
+
+    void traceShowsBytesAndHidesPasswords()
+    {
+        QTemporaryDir dir;
+        FixedClock clock(QDateTime(QDate(2026, 12, 13), QTime(2, 0, 5, 120)));
+        ByteTrace trace(clock);
+        QCOMPARE(trace.open(dir.filePath(QStringLiteral("trace.txt"))), QString());
+        trace.sent(QByteArray("\x02"
+                              "001l\x03",
+                              6));
+        trace.sentSecret(9);
+        trace.close();
+        QFile file(dir.filePath(QStringLiteral("trace.txt")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QCOMPARE(text,
+                 QByteArray(
+                     "2026-12-13 02:00:05.120 -> 02 30 30 31 6C 03                                |.001l.|\n"
+                     "2026-12-13 02:00:05.120 -> (9 bytes of a password, not shown)\n"));
+        const auto pieces = ByteTrace::parse(text);
+        QCOMPARE(pieces.size(), 2);
+        QCOMPARE(pieces.at(1).maskedBytes, 9);
+        QVERIFY(pieces.at(1).bytes.isEmpty());
+    }
+
+    void unwritableTraceSaysWhy()
+    {
+        FixedClock clock(QDateTime(QDate(2026, 12, 13), QTime(2, 0)));
+        ByteTrace trace(clock);
+        QVERIFY(!trace.open(QStringLiteral("/nonexistent-folder/trace.txt")).isEmpty());
+        trace.sent("x"); // no file: nothing happens
+        QVERIFY(!trace.isOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_lineclaim)
+#include "tst_lineclaim.moc"
