@@ -1,6 +1,7 @@
 # What the Debian package holds beyond the programs' own install rules (the
 # executables, the settings template, the help pages): the desktop entry, the
-# icon, the AppStream metadata and the simulator's demo scenario; and how
+# icon, the AppStream metadata, the simulator's demo scenario and the examples
+# of a scheduled poll; and how
 # `cpack -G DEB` builds it.
 
 set(TIKORA_APP_ID com.varkel.Tikora)
@@ -11,6 +12,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/tikora.png
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/tikora-128.png
   DESTINATION share/icons/hicolor/128x128/apps RENAME ${TIKORA_APP_ID}.png)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/readersim/scenarios/demo.json DESTINATION share/tikora/scenarios)
+# Examples of the night poll: a systemd service and timer, and a cron line.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/systemd/tikora-poll.service
+  ${PROJECT_SOURCE_DIR}/resources/systemd/tikora-poll.timer ${PROJECT_SOURCE_DIR}/resources/systemd/tikora-poll.cron
+  DESTINATION share/doc/tikora/examples)
 
 set(CPACK_PACKAGE_NAME tikora)
 set(CPACK_PACKAGE_VENDOR "Tikora developers")

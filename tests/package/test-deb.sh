@@ -50,6 +50,8 @@ wanted=(
   /usr/share/metainfo/com.varkel.Tikora.metainfo.xml
   /usr/share/icons/hicolor/32x32/apps/com.varkel.Tikora.png
   /usr/share/icons/hicolor/128x128/apps/com.varkel.Tikora.png
+  /usr/share/doc/tikora/examples/tikora-poll.service /usr/share/doc/tikora/examples/tikora-poll.timer
+  /usr/share/doc/tikora/examples/tikora-poll.cron
 )
 while IFS= read -r page; do
   wanted+=("/usr/share/tikora/help/$page")
