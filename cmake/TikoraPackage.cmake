@@ -1,8 +1,7 @@
 # What the Debian package holds beyond the programs' own install rules (the
 # executables, the settings template, the help pages): the desktop entry, the
 # icon, the AppStream metadata, the simulator's demo scenario and the examples
-# of a scheduled poll; and how
-# `cpack -G DEB` builds it.
+# of a scheduled poll; and how `cpack -G DEB` builds it.
 
 set(TIKORA_APP_ID com.varkel.Tikora)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/${TIKORA_APP_ID}.desktop DESTINATION share/applications)
