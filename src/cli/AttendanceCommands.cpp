@@ -110,6 +110,8 @@ std::optional<Product> openCompanion(CliRun& run)
     return product;
 }
 
+} // namespace
+
 int importPollFile(CliRun& run, const QString& pollFile)
 {
     const auto product = openCompanion(run);
@@ -131,8 +133,6 @@ int importPollFile(CliRun& run, const QString& pollFile)
     run.out.flush();
     return result.ok ? exitcode::Ok : exitcode::Failed;
 }
-
-} // namespace
 
 int runCompanionCreateCommand(CliRun& run)
 {
@@ -250,11 +250,9 @@ int runHoursCommand(CliRun& run)
     return exitcode::Ok;
 }
 
-int importAfterPoll(CliRun& run, const QString& pollFile)
+bool autoImports(const AppContext& ctx)
 {
-    if (!productOfDataSource(run.ctx.AppSettings.DataSource) || !run.ctx.DatabaseSettings.AutoImport)
-        return exitcode::Ok;
-    return importPollFile(run, pollFile);
+    return productOfDataSource(ctx.AppSettings.DataSource) && ctx.DatabaseSettings.AutoImport;
 }
 
 } // namespace tikora

@@ -4,6 +4,7 @@
 
 namespace tikora {
 
+class AppContext;
 struct CliRun;
 
 // tikora-cli companion create|demo --product pelto|gardo TARGET
@@ -17,9 +18,10 @@ int runImportCommand(CliRun& run);
 // tikora-cli hours --from YYYY-MM-DD --to YYYY-MM-DD [--csv FILE]
 int runHoursCommand(CliRun& run);
 
-// After a poll: converts the poll file and imports it into the companion
-// database when the data source is one and Auto Import is on. Returns the
-// exit status of the import (Ok when there is nothing to import).
-int importAfterPoll(CliRun& run, const QString& pollFile);
+// Whether a poll is followed by an import: the data source is a companion
+// database and Auto Import is on.
+bool autoImports(const AppContext& ctx);
+// Converts a poll file and imports it into the companion database; the exit status.
+int importPollFile(CliRun& run, const QString& pollFile);
 
 } // namespace tikora

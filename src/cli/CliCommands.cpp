@@ -323,10 +323,11 @@ const QList<CliCommand>& cliCommands()
          0,
          maintenance(GetNetworkSettings),
          ReaderCommand::NetworkSettings},
-        {QStringLiteral("poll"), QStringLiteral("[--all] [--purge] [--for SECONDS]"),
+        {QStringLiteral("poll"), QStringLiteral("[--all] [--purge] [--import] [--for SECONDS]"),
          QStringLiteral("poll the current reader (--all: every reader) into the day's poll file; --purge "
-                        "erases what was polled (asks; --yes confirms); listening modes run until "
-                        "SIGINT/SIGTERM or --for"),
+                        "erases what was polled (asks; --yes confirms); --import imports the punches even "
+                        "without Auto Import; listening modes run until SIGINT/SIGTERM or --for. Each run "
+                        "adds its lines to Runs.log in the program folder"),
          CliNeeds::Line, 0, 4, runPollCommand},
         {QStringLiteral("purge"),
          {},
@@ -392,18 +393,23 @@ QString cliHelpText()
 {
     QString text;
     QTextStream s(&text);
-    s << "Usage: tikora-cli [--home DIR] [--address N] [--yes] COMMAND [ARGS...]\n\n"
+    s << "Usage: tikora-cli [--home DIR] [--address N] [--yes] [--wait SECONDS] [--trace FILE] COMMAND "
+         "[ARGS...]\n\n"
          "Options:\n"
          "  --home DIR     the program folder (holds Clock02.db)\n"
          "  --address N    talk to the RS485 reader at address N for this run (nothing is stored)\n"
-         "  --yes          answer warning questions with OK/Yes (otherwise Cancel/No)\n\n"
+         "  --yes          answer warning questions with OK/Yes (otherwise Cancel/No)\n"
+         "  --wait SECONDS how long to wait for a line another Tikora program holds (default 120);\n"
+         "                 then the command ends with status 3\n"
+         "  --trace FILE   write every byte sent to and received from the readers to FILE\n\n"
          "Commands:\n";
     for (const CliCommand& command : cliCommands()) {
         const QString head =
             command.synopsis.isEmpty() ? command.name : command.name + QLatin1Char(' ') + command.synopsis;
         s << "  " << head.leftJustified(40) << ' ' << command.summary << '\n';
     }
-    s << "\nExit status: 0 the command ran, 1 it reported a failure or got no answer, 2 wrong usage.\n";
+    s << "\nExit status: 0 the command ran, 1 it reported a failure or got no answer, 2 wrong usage,\n"
+         "3 the line stayed in use by another Tikora program for the whole wait.\n";
     return text;
 }
 

@@ -17,9 +17,10 @@ class TerminalOperator;
 
 // Exit statuses of tikora-cli.
 namespace exitcode {
-inline constexpr int Ok = 0;     // the command ran
-inline constexpr int Failed = 1; // it reported a failure or got no answer
-inline constexpr int Usage = 2;  // wrong usage
+inline constexpr int Ok = 0;        // the command ran
+inline constexpr int Failed = 1;    // it reported a failure or got no answer
+inline constexpr int Usage = 2;     // wrong usage
+inline constexpr int LineInUse = 3; // another Tikora program kept the line for the whole wait
 } // namespace exitcode
 
 // What a command runs with.

@@ -1,7 +1,9 @@
 #include "cli/PollCommands.h"
 
+#include "attendance/Companion.h"
 #include "cli/AttendanceCommands.h"
 #include "cli/CliCommands.h"
+#include "cli/RunLog.h"
 #include "cli/TerminalOperator.h"
 #include "core/AppContext.h"
 #include "link/TextSink.h"
@@ -131,12 +133,38 @@ void printSummary(QTextStream& out, const PollEngine& engine, bool purge)
     }
 }
 
+// The run's lines in the log of runs: one per reader, one for the run.
+void logRun(CliRun& run, const PollEngine& engine, int status, const QString& imported)
+{
+    RunLog log(run.ctx, QStringLiteral("poll ") + run.args.join(QLatin1Char(' ')));
+    int incomplete = 0;
+    for (const ReaderPollOutcome& o : engine.outcomes()) {
+        QStringList fields{o.reader, QStringLiteral("%1 records").arg(o.records),
+                           o.complete ? QStringLiteral("complete")
+                                      : QStringLiteral("not complete: ") + o.problem};
+        if (o.erase == ReaderPollOutcome::Erase::Erased)
+            fields << QStringLiteral("erased");
+        else if (o.erase == ReaderPollOutcome::Erase::NotErased)
+            fields << QStringLiteral("NOT erased");
+        if (!o.ok())
+            ++incomplete;
+        log.add(fields);
+    }
+    log.add({QStringLiteral("run"),
+             QStringLiteral("%1 readers, %2 not complete").arg(engine.outcomes().size()).arg(incomplete),
+             QStringLiteral("%1 records").arg(engine.recordsWritten()), imported,
+             QStringLiteral("exit %1").arg(status)});
+    if (const QString why = log.write(); !why.isEmpty())
+        run.err << why << '\n';
+}
+
 } // namespace
 
 int runPollCommand(CliRun& run)
 {
     bool all = false;
     bool purge = false;
+    bool importAlways = false;
     int seconds = 0;
     QStringList args = run.args;
     while (!args.isEmpty()) {
@@ -145,6 +173,8 @@ int runPollCommand(CliRun& run)
             all = true;
         } else if (word == QLatin1String("--purge")) {
             purge = true;
+        } else if (word == QLatin1String("--import")) {
+            importAlways = true;
         } else if (word == QLatin1String("--for") && !args.isEmpty()) {
             bool ok = false;
             seconds = args.takeFirst().toInt(&ok);
@@ -153,9 +183,14 @@ int runPollCommand(CliRun& run)
                 return exitcode::Usage;
             }
         } else {
-            run.err << "Usage: tikora-cli poll [--all] [--purge] [--for SECONDS]\n";
+            run.err << "Usage: tikora-cli poll [--all] [--purge] [--import] [--for SECONDS]\n";
             return exitcode::Usage;
         }
+    }
+    if (importAlways && !productOfDataSource(run.ctx.AppSettings.DataSource)) {
+        run.err << "--import needs a time-and-attendance database: settings set Application \"Data Source\" "
+                   "and \"Data File\".\n";
+        return exitcode::Usage;
     }
     StreamSink term(run.out);
     StreamSink response(run.out);
@@ -182,8 +217,15 @@ int runPollCommand(CliRun& run)
     run.out.flush();
     // Success only when every reader asked was polled whole (and erased when
     // asked), and the import that follows worked.
-    const int imported = engine.importDue() ? importAfterPoll(run, engine.PollFilePath) : exitcode::Ok;
-    return engine.allReadersOk() && imported == exitcode::Ok ? exitcode::Ok : exitcode::Failed;
+    int imported = exitcode::Ok;
+    QString importText = QStringLiteral("no import");
+    if (engine.importDue() && (importAlways || autoImports(run.ctx))) {
+        imported = importPollFile(run, engine.PollFilePath);
+        importText = imported == exitcode::Ok ? QStringLiteral("imported") : QStringLiteral("import FAILED");
+    }
+    const int status = engine.allReadersOk() && imported == exitcode::Ok ? exitcode::Ok : exitcode::Failed;
+    logRun(run, engine, status, importText);
+    return status;
 }
 
 int runPurgeCommand(CliRun& run)

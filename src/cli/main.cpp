@@ -1,11 +1,15 @@
 // tikora-cli: the program's engines on a terminal, one command per run.
 
 #include "cli/CliCommands.h"
+#include "cli/RunLog.h"
 #include "cli/TerminalOperator.h"
 #include "core/AppContext.h"
 #include "core/ReaderAddress.h"
 #include "core/ReaderTables.h"
 #include "core/Startup.h"
+#include "link/LineClaim.h"
+#include "link/NetLink.h"
+#include "link/PortSettings.h"
 #include "session/Availability.h"
 #include "session/ReaderSession.h"
 
@@ -24,6 +28,8 @@ struct Options
     QString home;
     std::optional<int> address;
     bool yes = false;
+    int waitSeconds = 120;
+    QString trace;
     QStringList words; // the command and its arguments
 };
 
@@ -34,7 +40,8 @@ std::optional<Options> parseOptions(const QStringList& arguments, QTextStream& e
     qsizetype i = 1;
     for (; i < arguments.size(); ++i) {
         const QString& a = arguments.at(i);
-        if (a == QLatin1String("--home") || a == QLatin1String("--address")) {
+        if (a == QLatin1String("--home") || a == QLatin1String("--address") || a == QLatin1String("--wait") ||
+            a == QLatin1String("--trace")) {
             if (i + 1 >= arguments.size()) {
                 err << a << " needs a value.\n";
                 return std::nullopt;
@@ -42,6 +49,15 @@ std::optional<Options> parseOptions(const QStringList& arguments, QTextStream& e
             const QString value = arguments.at(++i);
             if (a == QLatin1String("--home")) {
                 options.home = value;
+            } else if (a == QLatin1String("--trace")) {
+                options.trace = value;
+            } else if (a == QLatin1String("--wait")) {
+                bool ok = false;
+                options.waitSeconds = value.toInt(&ok);
+                if (!ok || options.waitSeconds < 0 || options.waitSeconds > 86400) {
+                    err << "--wait takes a number of seconds from 0 to 86400.\n";
+                    return std::nullopt;
+                }
             } else {
                 const auto address = parseReaderAddress(value);
                 if (!address) {
@@ -101,6 +117,30 @@ bool connectNetReader(ReaderSession& session, QTextStream& err)
     return false;
 }
 
+// The line the command will use: the serial device of the configured port,
+// or the network reader's address.
+QString lineOfRun(const AppContext& ctx)
+{
+    if (ctx.CommSettings.Interface != TcpIp)
+        return LineClaim::serialLine(portDevice(ctx, ctx.CommSettings.Port));
+    const auto endpoint = NetLink::parseAddress(ctx.CurrentNetReader.IPAddress);
+    return endpoint ? LineClaim::netLine(endpoint->host, endpoint->port) : QString();
+}
+
+// Takes the run's line, waiting while another Tikora program holds it (a
+// scheduled poll, or the windows). The links take it again as they open.
+bool claimLine(LineClaim& claim, int waitSeconds, QTextStream& err)
+{
+    if (claim.tryTake())
+        return true;
+    err << claim.busyText() << " Waiting up to " << waitSeconds << " seconds for it.\n";
+    err.flush();
+    if (claim.take(waitSeconds * 1000))
+        return true;
+    err << claim.busyText() << " Gave up after " << waitSeconds << " seconds.\n";
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -153,6 +193,9 @@ int main(int argc, char* argv[])
 
     if (!StartApplication(ctx, options->home, QCoreApplication::applicationDirPath()))
         return finish(exitcode::Failed);
+    // For this run only: the stored setting is left as it is.
+    if (!options->trace.isEmpty())
+        ctx.AppSettings.TraceFile = QFileInfo(options->trace).absoluteFilePath();
     if (options->address) {
         if (ctx.CommSettings.Interface != RS485)
             err << "--address applies to RS485 lines only; the interface is not RS485.\n";
@@ -167,6 +210,20 @@ int main(int argc, char* argv[])
             err << *why << '\n';
             return finish(exitcode::Failed);
         }
+    }
+    // What another Tikora program is told while this run holds the line.
+    LineClaim::setProcessPurpose(QStringLiteral("tikora-cli ") + options->words.join(QLatin1Char(' ')));
+    const QString line = lineOfRun(ctx);
+    LineClaim claim(line);
+    if (!line.isEmpty() && !claimLine(claim, options->waitSeconds, err)) {
+        if (command->name == QLatin1String("poll")) {
+            RunLog log(ctx, options->words.join(QLatin1Char(' ')));
+            log.add({QStringLiteral("run"), claim.busyText(),
+                     QStringLiteral("exit %1").arg(exitcode::LineInUse)});
+            if (const QString why = log.write(); !why.isEmpty())
+                err << why << '\n';
+        }
+        return finish(exitcode::LineInUse);
     }
     if (ctx.CommSettings.Interface == TcpIp && !connectNetReader(session, err))
         return finish(exitcode::Failed);

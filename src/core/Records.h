@@ -33,6 +33,7 @@ struct AppSettingsRecord
     QString DataSource = DataSourceText;
     qint16 ReaderType = KVT;
     qint16 ReaderMode = ModeSTA;
+    QString TraceFile; // the byte trace for support: every byte on the reader links ("" none)
 };
 
 struct TextFileSettingsRecord

@@ -138,6 +138,7 @@ const QList<Rule>& rules()
             {app, QStringLiteral("DateFormat"), number(0, 1, QStringLiteral("0 American, 1 European"))},
             {app, QStringLiteral("Data File"), text(ValueLength)},
             {app, QStringLiteral("Auto Import"), number(-1, 1, QStringLiteral("0 off, 1 or -1 on"))},
+            {app, QStringLiteral("Trace File"), text(ValueLength)},
             {app, QStringLiteral("Type"), number(0, 1, QStringLiteral("0 KVT, 1 WLX 100"))},
             {app, QStringLiteral("Mode"), number(0, 3, QStringLiteral("0 J, 1 DC, 2 STA, 3 SA"))},
             {app, setting::WebFAQ, webAddress},

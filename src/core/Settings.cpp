@@ -60,6 +60,8 @@ const QList<FieldRule>& fieldRules()
                        [](AppContext& c) { return &c.DatabaseSettings.DataFile; }};
         r << FieldRule{app, QStringLiteral("Auto Import"), QStringLiteral("1"), K::Flag,
                        [](AppContext& c) { return &c.DatabaseSettings.AutoImport; }};
+        r << FieldRule{app, QStringLiteral("Trace File"), QString(), K::Text,
+                       [](AppContext& c) { return &c.AppSettings.TraceFile; }};
         r << FieldRule{app,
                        QStringLiteral("Type"),
                        QStringLiteral("0"),

@@ -1,5 +1,7 @@
 #include "link/AnswerReader.h"
 
+#include "link/ByteTrace.h"
+
 #include "core/Wait.h"
 
 #include <QElapsedTimer>
@@ -57,7 +59,14 @@ AnswerReader::AnswerReader(QIODevice& device, std::function<bool()> up)
 void AnswerReader::pull()
 {
     if (m_device.isOpen() && m_device.bytesAvailable() > 0)
-        m_assembler.feed(m_device.readAll());
+        keep(m_device.readAll());
+}
+
+void AnswerReader::keep(const QByteArray& bytes)
+{
+    if (m_trace)
+        m_trace->received(bytes);
+    m_assembler.feed(bytes);
 }
 
 bool AnswerReader::hasInput() const

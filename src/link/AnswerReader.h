@@ -8,6 +8,8 @@
 
 namespace tikora {
 
+class ByteTrace;
+
 // How an exchange's wait for an answer ended.
 struct Answer
 {
@@ -54,12 +56,14 @@ class AnswerReader final
     Answer receive(const AnswerShape& shape, const AnswerTiming& timing,
                    const std::function<bool()>& giveUp = {});
     // Bytes that came just before the link closed; the next receive gets them.
-    void keep(const QByteArray& bytes) { m_assembler.feed(bytes); }
+    void keep(const QByteArray& bytes);
     // Whether any input waits (gathered or in the device).
     bool hasInput() const;
     // Drops what waits: a late answer to an earlier command must not be taken
     // for the answer to the next one.
     void discard();
+    // Every byte that arrives is also written to `trace` (none: no trace).
+    void setTrace(ByteTrace* trace) { m_trace = trace; }
 
   private:
     void pull();
@@ -67,6 +71,7 @@ class AnswerReader final
     QIODevice& m_device;
     std::function<bool()> m_up;
     AnswerAssembler m_assembler;
+    ByteTrace* m_trace = nullptr;
 };
 
 } // namespace tikora

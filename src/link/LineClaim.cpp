@@ -6,6 +6,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QUrl>
 
 #include <cerrno>
@@ -67,20 +69,43 @@ QString LineClaim::serialLine(const QString& device)
     return real.isEmpty() ? device : real;
 }
 
-bool LineClaim::lockOnce(const QString& purpose)
+namespace {
+
+// The lines this process holds: one open lock file each, shared by the
+// claims on it.
+struct HeldLine
 {
-    const QByteArray path = QFile::encodeName(m_path);
+    int fd = -1;
+    int claims = 0;
+};
+
+QMutex heldMutex;
+QHash<QString, HeldLine>& heldLines()
+{
+    static QHash<QString, HeldLine> lines;
+    return lines;
+}
+
+QString& processPurpose()
+{
+    static QString purpose = QCoreApplication::applicationName();
+    return purpose;
+}
+
+int lockFileOf(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
     // Any user may take a line another user took before: the file is left
     // readable and writable for all (the lock folder is sticky).
-    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    bool writable = fd >= 0;
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const bool writable = fd >= 0;
     if (fd < 0)
-        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        return false;
+        return -1;
     }
     struct stat info
     {
@@ -89,31 +114,55 @@ bool LineClaim::lockOnce(const QString& purpose)
         ::fchmod(fd, 0666);
     if (writable && ::ftruncate(fd, 0) == 0) {
         const QByteArray text = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
-                                purpose.toUtf8() + '\n' +
+                                processPurpose().toUtf8().replace('\n', ' ') + '\n' +
                                 QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + '\n';
-        if (::pwrite(fd, text.constData(), size_t(text.size()), 0) != text.size()) {
-            // Only the refusal text of another process suffers: the lock holds.
+        // A failed write costs only the refusal text of another process: the lock holds.
+        [[maybe_unused]] const ssize_t written = ::pwrite(fd, text.constData(), size_t(text.size()), 0);
+    }
+    return fd;
+}
+
+} // namespace
+
+void LineClaim::setProcessPurpose(const QString& purpose)
+{
+    const QMutexLocker lock(&heldMutex);
+    processPurpose() = purpose;
+}
+
+QString LineClaim::netLine(const QString& host, quint16 port)
+{
+    return QStringLiteral("%1:%2").arg(host.toLower()).arg(port);
+}
+
+bool LineClaim::tryTake()
+{
+    if (m_held)
+        return true;
+    const QMutexLocker lock(&heldMutex);
+    HeldLine& line = heldLines()[m_path];
+    if (line.claims == 0) {
+        line.fd = lockFileOf(m_path);
+        if (line.fd < 0) {
+            heldLines().remove(m_path);
+            return false;
         }
     }
-    m_fd = fd;
+    ++line.claims;
+    m_held = true;
     return true;
 }
 
-bool LineClaim::tryTake(const QString& purpose)
+bool LineClaim::take(int waitMs, int stepMs, const std::function<bool()>& stop)
 {
-    return held() || lockOnce(purpose);
-}
-
-bool LineClaim::take(const QString& purpose, int waitMs, int stepMs, const std::function<bool()>& stop)
-{
-    if (tryTake(purpose))
+    if (tryTake())
         return true;
     QDeadlineTimer deadline(waitMs);
     while (!deadline.hasExpired()) {
         if (stop && stop())
             return false;
         pause(int(std::min<qint64>(stepMs, std::max<qint64>(1, deadline.remainingTime()))));
-        if (lockOnce(purpose))
+        if (tryTake())
             return true;
     }
     return false;
@@ -121,16 +170,19 @@ bool LineClaim::take(const QString& purpose, int waitMs, int stepMs, const std::
 
 void LineClaim::release()
 {
-    if (m_fd < 0)
+    if (!m_held)
+        return;
+    m_held = false;
+    const QMutexLocker lock(&heldMutex);
+    auto it = heldLines().find(m_path);
+    if (it == heldLines().end() || --it->claims > 0)
         return;
     // The file stays: removing it would let a waiting process lock a file
     // that a third one can no longer find.
-    if (::ftruncate(m_fd, 0) != 0) {
-        // A read-only file keeps the last holder's text; flock is what counts.
-    }
-    ::flock(m_fd, LOCK_UN);
-    ::close(m_fd);
-    m_fd = -1;
+    [[maybe_unused]] const int emptied = ::ftruncate(it->fd, 0);
+    ::flock(it->fd, LOCK_UN);
+    ::close(it->fd);
+    heldLines().erase(it);
 }
 
 std::optional<LineClaim::Holder> LineClaim::holder() const

@@ -12,7 +12,9 @@ namespace tikora {
 // network reader's address is one line; two processes never talk on it at
 // once. The claim is an flock on a small file in the lock folder, so a
 // process that dies (killed, power cut in the middle of a night poll) gives
-// its lines back by itself: no stale lock to clean.
+// its lines back by itself: no stale lock to clean. Within one process a
+// line is shared (the command line takes it before the link opens it): the
+// line lock keeps exchanges apart there.
 class LineClaim
 {
   public:
@@ -33,13 +35,17 @@ class LineClaim
 
     const QString& line() const { return m_line; }
 
-    // Takes the line when it is free. `purpose` is what a refused process is told.
-    bool tryTake(const QString& purpose);
+    // Takes the line when no other process holds it.
+    bool tryTake();
     // Waits up to `waitMs` for the line, checking every `stepMs`; `stop`
     // (when given) ends the wait early.
-    bool take(const QString& purpose, int waitMs, int stepMs = 250, const std::function<bool()>& stop = {});
+    bool take(int waitMs, int stepMs = 250, const std::function<bool()>& stop = {});
     void release();
-    bool held() const { return m_fd >= 0; }
+    bool held() const { return m_held; }
+
+    // What this process is, as a refused process is told: "Tikora",
+    // "tikora-cli poll --all --purge".
+    static void setProcessPurpose(const QString& purpose);
 
     // The holder of the line as written in its lock file (none when the line
     // is free or the holder wrote nothing).
@@ -54,15 +60,15 @@ class LineClaim
     static QString lockFolder();
     // The lock file of a line.
     static QString lockFile(const QString& line);
-    // The line a serial device stands for (its real device) or a network address.
+    // The line a serial device stands for: its real device.
     static QString serialLine(const QString& device);
+    // The line of a network reader.
+    static QString netLine(const QString& host, quint16 port);
 
   private:
-    bool lockOnce(const QString& purpose);
-
     QString m_line;
     QString m_path;
-    int m_fd = -1;
+    bool m_held = false;
 };
 
 } // namespace tikora

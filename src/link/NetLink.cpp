@@ -1,5 +1,8 @@
 #include "link/NetLink.h"
 
+#include "link/ByteTrace.h"
+#include "link/LineClaim.h"
+
 #include "core/AppContext.h"
 #include "core/ReaderText.h"
 #include "core/Wait.h"
@@ -152,10 +155,13 @@ bool NetLink::refuseNested()
 
 void NetLink::closeSocket()
 {
+    if (m_trace && m_claim)
+        m_trace->note(QStringLiteral("disconnect"));
     m_closing = true;
     m_socket.abort();
     m_closing = false;
     m_greetRetry.stop();
+    m_claim.reset();
 }
 
 void NetLink::Connect()
@@ -176,7 +182,34 @@ void NetLink::Connect()
             Qt::QueuedConnection);
         return;
     }
+    // One program per reader: a reader that another Tikora program talks to
+    // (a scheduled poll) is not connected to.
+    auto claim = std::make_unique<LineClaim>(LineClaim::netLine(endpoint->host, endpoint->port));
+    if (!claim->tryTake()) {
+        const QString text = claim->busyText().chopped(1) + QStringLiteral("; try again when it has finished.");
+        QMetaObject::invokeMethod(
+            this, [this, text] { refuse(text); }, Qt::QueuedConnection);
+        return;
+    }
+    m_claim = std::move(claim);
+    if (m_trace)
+        m_trace->note(QStringLiteral("connect %1:%2").arg(endpoint->host).arg(endpoint->port));
     m_socket.connectToHost(endpoint->host, endpoint->port);
+}
+
+void NetLink::refuse(const QString& text)
+{
+    m_ctx.op.setBusy(false);
+    m_ctx.op.showError(QString(), text);
+    m_ctx.NetError = true;
+    emit connectedChanged(false);
+    emit statusTextChanged(QStringLiteral("Status: "));
+}
+
+void NetLink::setTrace(ByteTrace* trace)
+{
+    m_trace = trace;
+    m_reader.setTrace(trace);
 }
 
 void NetLink::onConnected()
@@ -232,7 +265,7 @@ bool NetLink::loginImpl(const QString& user, const QString& password)
     const Answer prompt = receiveImpl(AnswerShape::lineUntil(PasswordPrompt));
     if (!prompt.whole() || !prompt.bytes.contains(PasswordPrompt))
         return false;
-    if (!sendImpl(password.toLatin1() + "\r\n"))
+    if (!sendImpl(password.toLatin1() + "\r\n", true))
         return false;
     const Answer granted = receiveImpl(AnswerShape::line());
     if (!granted.whole() || !granted.bytes.contains(AccessGranted))
@@ -274,11 +307,17 @@ bool NetLink::SendNet(const QByteArray& text)
     return sendImpl(text);
 }
 
-bool NetLink::sendImpl(const QByteArray& text)
+bool NetLink::sendImpl(const QByteArray& text, bool secret)
 {
     if (!isOpen()) {
         m_ctx.op.showError(QString(), NotConnectedText);
         return false;
+    }
+    if (m_trace) {
+        if (secret)
+            m_trace->sentSecret(int(text.size()));
+        else
+            m_trace->sent(text);
     }
     if (m_socket.write(text) != text.size()) {
         m_ctx.op.showError(QString(), m_socket.errorString());

@@ -7,9 +7,13 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tikora {
+
+class ByteTrace;
+class LineClaim;
 
 class AppContext;
 
@@ -65,6 +69,9 @@ class NetLink final : public QObject
     // Whether another exchange holds the line (the session tells): the
     // greeting waits until it has finished.
     void setLineBusyCheck(std::function<bool()> busy) { m_lineBusy = std::move(busy); }
+    // Every byte sent and received is also written to `trace` (none: no
+    // trace); the login password as its length only.
+    void setTrace(ByteTrace* trace);
 
   signals:
     // The link went up (greeting received) or down (Disconnect, socket error):
@@ -84,7 +91,8 @@ class NetLink final : public QObject
     void onPeerClosed();
     void onSocketError(QAbstractSocket::SocketError error, const QString& text);
     bool loginImpl(const QString& user, const QString& password);
-    bool sendImpl(const QByteArray& text);
+    bool sendImpl(const QByteArray& text, bool secret = false);
+    void refuse(const QString& text);
     Answer receiveImpl(const AnswerShape& shape);
     bool refuseNested();
     void closeSocket();
@@ -93,6 +101,8 @@ class NetLink final : public QObject
     QTcpSocket m_socket;
     QTimer m_greetRetry; // the greeting waits while another exchange holds the line
     AnswerReader m_reader;
+    std::unique_ptr<LineClaim> m_claim; // the reader's address, while a connection is up or being made
+    ByteTrace* m_trace = nullptr;
     std::function<bool()> m_lineBusy;
     bool m_closing = false;
     bool m_locked = false;

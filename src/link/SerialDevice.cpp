@@ -1,6 +1,8 @@
 #include "link/SerialDevice.h"
 
 #include "core/Wait.h"
+#include "link/ByteTrace.h"
+#include "link/LineClaim.h"
 
 namespace tikora {
 
@@ -41,6 +43,12 @@ SerialDevice::~SerialDevice()
     m_port.close();
 }
 
+void SerialDevice::setTrace(ByteTrace* trace)
+{
+    m_trace = trace;
+    m_reader.setTrace(trace);
+}
+
 bool SerialDevice::apply(const PortSettings& settings, QString* error)
 {
     if (!m_port.setBaudRate(settings.baudRate)) {
@@ -67,15 +75,26 @@ bool SerialDevice::open(const QString& device, const PortSettings& settings, QSt
     m_port.setPortName(device);
     if (!apply(settings, error))
         return false;
+    m_openRefused.clear();
+    auto claim = std::make_unique<LineClaim>(LineClaim::serialLine(device));
+    if (!claim->tryTake()) {
+        m_openRefused = claim->busyText().chopped(1) + QStringLiteral("; try again when it has finished");
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(device, m_openRefused);
+        return false;
+    }
     if (!m_port.open(QIODevice::ReadWrite)) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(m_port.portName(), m_port.errorString());
         return false;
     }
+    m_claim = std::move(claim);
+    if (m_trace)
+        m_trace->note(QStringLiteral("open %1 at %2 baud").arg(device).arg(settings.baudRate));
     // Settings given before opening are applied at the opening; apply them
     // again so that a refused value shows here and not at the first exchange.
     if (!apply(settings, error)) {
-        m_port.close();
+        close();
         return false;
     }
     m_lostWhy.clear();
@@ -84,8 +103,12 @@ bool SerialDevice::open(const QString& device, const PortSettings& settings, QSt
 
 void SerialDevice::close()
 {
-    if (m_port.isOpen())
+    if (m_port.isOpen()) {
         m_port.close();
+        if (m_trace)
+            m_trace->note(QStringLiteral("close %1").arg(m_port.portName()));
+    }
+    m_claim.reset();
 }
 
 bool SerialDevice::drain(int ms)
@@ -104,6 +127,8 @@ SerialDevice::Written SerialDevice::write(const QByteArray& bytes, int drainLimi
 {
     if (!m_port.isOpen())
         return Written::NotOpen;
+    if (m_trace)
+        m_trace->sent(bytes);
     if (m_port.write(bytes) != bytes.size())
         return Written::Failed;
     m_port.flush();
@@ -125,9 +150,9 @@ Answer SerialDevice::receive(const AnswerShape& shape, const AnswerTiming& timin
 
 void SerialDevice::discardInput()
 {
+    m_reader.discard(); // what waits is read first, so that the trace shows it
     if (m_port.isOpen())
         m_port.clear(QSerialPort::Input);
-    m_reader.discard();
 }
 
 void SerialDevice::systemError(QSerialPort::SerialPortError error, const QString& text)
@@ -164,7 +189,7 @@ void SerialDevice::deviceLost(const QString& why)
     if (!m_port.isOpen())
         return;
     m_lostWhy = why;
-    m_port.close();
+    close();
     emit lost(why);
 }
 

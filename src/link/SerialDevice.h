@@ -5,9 +5,13 @@
 
 #include <QObject>
 #include <QSerialPort>
+#include <memory>
 #include <optional>
 
 namespace tikora {
+
+class ByteTrace;
+class LineClaim;
 
 // The line events of a serial port, by the numbers the program reports them
 // under (the rest are quiet).
@@ -45,7 +49,9 @@ class SerialDevice final : public QObject
     explicit SerialDevice(QObject* parent = nullptr);
     ~SerialDevice() override;
 
-    // Opens `device` with `settings`; false with the reason in `error`.
+    // Opens `device` with `settings`; false with the reason in `error`. The
+    // device is claimed for this process while it is open: a device that
+    // another Tikora program holds is refused, saying who holds it.
     bool open(const QString& device, const PortSettings& settings, QString* error);
     // Changes the line settings of the open port. A device that cannot carry
     // the data bits or parity asked for (a pseudo-terminal always runs 8 bits
@@ -63,14 +69,18 @@ class SerialDevice final : public QObject
     // the port closed.
     bool drain(int ms);
     void dropOutput();
-    // The last error of the port, as the system put it.
-    QString errorString() const { return m_port.errorString(); }
+    // Why the last opening failed, or the last error of the port as the
+    // system put it.
+    QString errorString() const { return m_openRefused.isEmpty() ? m_port.errorString() : m_openRefused; }
 
     Answer receive(const AnswerShape& shape, const AnswerTiming& timing,
                    const std::function<bool()>& giveUp = {});
     bool hasInput() const { return m_reader.hasInput(); }
     // Drops what waits: a late answer must not be taken for the next one.
     void discardInput();
+
+    // Every byte written and read is also written to `trace` (none: no trace).
+    void setTrace(ByteTrace* trace);
 
     // Why the device closed by itself; "" while it has not since opening.
     QString lostReason() const { return m_lostWhy; }
@@ -92,6 +102,9 @@ class SerialDevice final : public QObject
 
     QSerialPort m_port;
     AnswerReader m_reader;
+    std::unique_ptr<LineClaim> m_claim;
+    QString m_openRefused; // the line was in use by another program at the last opening
+    ByteTrace* m_trace = nullptr;
     QString m_lostWhy;
     bool m_lostPending = false;
 };

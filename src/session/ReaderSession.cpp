@@ -5,6 +5,7 @@
 #include "core/ReaderTables.h"
 #include "core/Settings.h"
 #include "core/Wait.h"
+#include "link/ByteTrace.h"
 #include "link/LineBusy.h"
 #include "link/NetLink.h"
 #include "link/PortMessages.h"
@@ -13,9 +14,12 @@
 namespace tikora {
 
 ReaderSession::ReaderSession(AppContext& ctx, QObject* parent)
-    : QObject(parent), m_ctx(ctx), m_serial(new SerialLink(ctx, this)), m_net(new NetLink(ctx, this))
+    : QObject(parent), m_ctx(ctx), m_serial(new SerialLink(ctx, this)), m_net(new NetLink(ctx, this)),
+      m_trace(std::make_unique<ByteTrace>(ctx.clock))
 {
     setObjectName(QStringLiteral("ReaderSession"));
+    m_serial->device().setTrace(m_trace.get());
+    m_net->setTrace(m_trace.get());
     // The greeting of a network reader waits while the serial line is in use.
     m_net->setLineBusyCheck([this] { return m_serial->isBusy(); });
     connect(m_serial, &SerialLink::portStateChanged, this, &ReaderSession::stateChanged);
@@ -81,7 +85,27 @@ bool ReaderSession::EnsureLinkReady()
 
 bool ReaderSession::OpenPort()
 {
+    followTraceSetting();
     return m_serial->OpenPort();
+}
+
+void ReaderSession::followTraceSetting()
+{
+    const QString& wanted = m_ctx.AppSettings.TraceFile;
+    if (wanted == m_trace->path() && (m_trace->isOpen() || wanted.isEmpty()))
+        return;
+    if (wanted.isEmpty()) {
+        m_trace->close();
+        return;
+    }
+    const QString why = m_trace->open(wanted);
+    if (why.isEmpty()) {
+        m_traceRefused.clear();
+        return;
+    }
+    if (m_traceRefused != wanted)
+        m_ctx.op.showError(QString(), QStringLiteral("Cannot write the byte trace %1: %2").arg(wanted, why));
+    m_traceRefused = wanted;
 }
 
 bool ReaderSession::ClosePort()
@@ -109,12 +133,13 @@ ReaderSession::Toggle ReaderSession::TogglePort()
     if (m_serial->isOpen())
         m_serial->ClosePort();
     else
-        m_serial->OpenPort();
+        OpenPort();
     return Toggle::Done;
 }
 
 void ReaderSession::Connect()
 {
+    followTraceSetting();
     m_net->Connect();
 }
 
@@ -139,7 +164,7 @@ ReaderSession::Connection ReaderSession::connectAndWait()
         return Connection::NoReader;
     bool refused = false;
     const auto watch = connect(m_net, &NetLink::loginWindowRequested, this, [&refused] { refused = true; });
-    m_net->Connect();
+    Connect();
     const int limit = m_ctx.timing.netAttemptMs * (NetLink::ReceiveAttempts + 1) + 30000;
     pumpUntil([this] { return m_ctx.NetConnected || m_ctx.NetError; }, limit);
     disconnect(watch);
@@ -223,6 +248,7 @@ AnswerShape ReaderSession::answerShape(AnswerEnd unframed) const
 
 bool ReaderSession::sendBytes(const QByteArray& bytes)
 {
+    followTraceSetting();
     if (m_ctx.CommSettings.Interface == TcpIp)
         return m_net->SendNet(bytes);
     return m_serial->SendSerial(bytes);

@@ -8,11 +8,13 @@
 #include <QByteArray>
 #include <QObject>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 namespace tikora {
 
 class AppContext;
+class ByteTrace;
 class NetLink;
 class SerialLink;
 
@@ -120,6 +122,13 @@ class ReaderSession final : public QObject
     // Drops input that waits on the configured link (a late answer).
     void discardInput();
 
+    // --- the byte trace ----------------------------------------------------
+    // Every byte of both links goes to the file the setting Application/
+    // "Trace File" names (nothing when it is empty); it is followed whenever a
+    // link opens or a command is sent. A file that cannot be written is
+    // reported once.
+    const ByteTrace& trace() const { return *m_trace; }
+
     // --- what the windows show -------------------------------------------
     CommandState commandState() const;
 
@@ -135,7 +144,11 @@ class ReaderSession final : public QObject
     void loginWindowRequested();
 
   private:
+    void followTraceSetting();
+
     AppContext& m_ctx;
+    std::unique_ptr<ByteTrace> m_trace;
+    QString m_traceRefused; // the file last reported as not writable
     SerialLink* m_serial = nullptr;
     NetLink* m_net = nullptr;
 };

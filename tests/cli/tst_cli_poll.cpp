@@ -1,11 +1,13 @@
 // tikora-cli poll, purge, detect and set-line as real processes against simulated readers.
 #include "CliProcess.h"
+#include "link/ByteTrace.h"
 #include "polling/PollFile.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -140,6 +142,113 @@ class TestCliPoll : public QObject
                  qPrintable(run.out));
         QVERIFY(!rig.sim().commandTexts(SimRig::readerName(2)).contains("cl"));
         QCOMPARE(rig.sim().recordsLeft(SimRig::readerName(2)), 23);
+    }
+
+    // The night poll run twice at once: the second finds the line held, says
+    // by whom, waits as long as --wait says and ends with status 3; a run that
+    // waits long enough polls after the first. The windows refuse the held
+    // line at once. Runs.log has a line per reader and per run.
+    void overlappingRunsShareNoLine()
+    {
+        SimRig rig(SimRig::Line::RS485, ReaderMode::STA, {1, 2});
+        QVERIFY(rig.start(1, false));
+        {
+            QSqlQuery q(rig.ctx().SettingsDb.db());
+            QVERIFY(q.exec("INSERT INTO Reader (ID, Address) VALUES ('A', 1), ('B', 2)"));
+        }
+        QVERIFY(rig.sim().generateRecords(SimRig::readerName(1), 60));
+        QVERIFY(rig.sim().generateRecords(SimRig::readerName(2), 30));
+        QVERIFY(rig.sim().setFaults(SimRig::readerName(1), {.delayMs = 100})); // a slow first run: 6 s
+
+        QProcess first;
+        first.start(QStringLiteral(TIKORA_CLI), {"--home", rig.home.path(), "--yes", "poll", "--all", "--purge"});
+        QVERIFY(first.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return rig.sim().commandTexts(SimRig::readerName(1)).count("l") >= 2; },
+                                20000));
+        QProcess patient;
+        patient.start(QStringLiteral(TIKORA_CLI), {"--home", rig.home.path(), "--wait", "120", "poll", "--all"});
+        QVERIFY(patient.waitForStarted());
+
+        const Run second = cli(rig, {"--wait", "1", "poll", "--all"});
+        QCOMPARE(second.status, 3);
+        QVERIFY2(second.err.contains(QRegularExpression(
+                     "The line \\S+ is in use by tikora-cli poll --all --purge \\(process \\d+, since ")),
+                 qPrintable(second.err));
+        QVERIFY(second.err.contains("Gave up after 1 seconds."));
+
+        // The windows' session is refused at once, with the holder named.
+        QVERIFY(!rig.session().EnsurePortOpen());
+        QVERIFY2(rig.op().texts().join('\n').contains(QRegularExpression(
+                     "Unable to open the communication port\\..*in use by tikora-cli poll --all --purge "
+                     "\\(process \\d+, since .*\\); try again when it has finished",
+                     QRegularExpression::DotMatchesEverythingOption)),
+                 qPrintable(rig.op().texts().join('\n')));
+
+        const Run firstRun = finishCli(first);
+        QCOMPARE(firstRun.status, 0);
+        QCOMPARE(rig.sim().recordsLeft(SimRig::readerName(1)), 0);
+        const Run patientRun = finishCli(patient);
+        QCOMPARE(patientRun.status, 0); // it waited, then polled the emptied readers
+        QVERIFY(patientRun.err.contains("Waiting up to 120 seconds for it."));
+        QVERIFY(patientRun.out.contains("Reader at address 002: 0 records, polled"));
+
+        QFile log(rig.home.path() + "/Runs.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+        const auto has = [&](const QString& pattern) {
+            return !lines.filter(QRegularExpression(pattern)).isEmpty();
+        };
+        QVERIFY2(has("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\| poll --all --purge \\| Reader at address 001 \\| "
+                     "60 records \\| complete \\| erased$"),
+                 qPrintable(lines.join('\n')));
+        QVERIFY(has("\\| poll --all --purge \\| run \\| 2 readers, 0 not complete \\| 90 records \\| no import \\| "
+                    "exit 0$"));
+        QVERIFY(has("\\| poll --all \\| run \\| The line .* is in use by tikora-cli poll --all --purge .* \\| exit 3$"));
+        QVERIFY(has("\\| poll --all \\| run \\| 2 readers, 0 not complete \\| 0 records \\| no import \\| exit 0$"));
+        QCOMPARE(lines.size(), 7);
+    }
+
+    // --trace writes every byte of the run; read back, it is what the
+    // simulated readers received and sent. The login password is not in it.
+    void traceReproducesTheLine_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::newRow("RS485") << int(SimRig::Line::RS485);
+        QTest::newRow("TCP/IP") << int(SimRig::Line::Tcp);
+    }
+
+    void traceReproducesTheLine()
+    {
+        QFETCH(int, line);
+        const auto kind = SimRig::Line(line);
+        SimRig rig(kind, ReaderMode::STA, kind == SimRig::Line::RS485 ? QList<int>{1, 2} : QList<int>{});
+        QVERIFY(rig.prepare(1));
+        if (kind == SimRig::Line::RS485) {
+            SettingsStore store;
+            QVERIFY(!store.open(rig.home.databasePath()));
+            QSqlQuery q(store.db());
+            QVERIFY(q.exec("INSERT INTO Reader (ID, Address) VALUES ('A', 1), ('B', 2)"));
+            QVERIFY(rig.sim().generateRecords(SimRig::readerName(2), 5));
+        }
+        QVERIFY(rig.sim().generateRecords(SimRig::readerName(kind == SimRig::Line::RS485 ? 1 : -1), 7));
+        rig.sim().clearTraffic(rig.trafficName());
+        const QString tracePath = rig.home.path() + "/trace.txt";
+        const Run run = cli(rig, {"--trace", tracePath, "--yes", "poll", "--all", "--purge"});
+        QCOMPARE(run.status, 0);
+
+        QFile file(tracePath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        const auto pieces = ByteTrace::parse(text);
+        QByteArray expectedSent = rig.sim().bytesReceived(rig.trafficName());
+        if (kind == SimRig::Line::Tcp) {
+            QVERIFY(!text.contains("tulipbay") && !text.contains(QByteArray("tulipbay").toHex(' ').toUpper()));
+            QVERIFY(text.contains("-> (10 bytes of a password, not shown)"));
+            QVERIFY(expectedSent.contains("tulipbay\r\n"));
+            expectedSent.replace("tulipbay\r\n", "");
+        }
+        QCOMPARE(ByteTrace::stream(pieces, ByteTrace::Direction::Sent), expectedSent);
+        QCOMPARE(ByteTrace::stream(pieces, ByteTrace::Direction::Received), rig.sim().bytesSent(rig.trafficName()));
     }
 
     // detect and set-line drive the detection and Set of the setup window.

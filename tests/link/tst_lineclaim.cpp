@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 using namespace tikora;
 
@@ -24,32 +25,68 @@ class tst_lineclaim : public QObject
         qputenv("TIKORA_LOCK_DIR", m_locks.path().toUtf8());
     }
 
-    void secondClaimRefusedUntilReleased()
+    // Another process holds the line: refused at once, a bounded wait ends
+    // refused, Stop ends the wait, and a holder killed outright (a power cut,
+    // SIGKILL) leaves no stale claim behind.
+    void lineHeldByAnotherProcess()
     {
-        LineClaim first(QStringLiteral("/dev/ttyS0"));
-        LineClaim second(QStringLiteral("/dev/ttyS0"));
-        LineClaim other(QStringLiteral("192.168.1.20:23"));
-        QVERIFY(first.tryTake(QStringLiteral("a scheduled poll (tikora-cli poll --all)")));
-        QVERIFY(!second.tryTake(QStringLiteral("Tikora")));
-        QVERIFY(other.tryTake(QStringLiteral("Tikora"))); // another line is free
-        const auto holder = second.holder();
-        QVERIFY(holder);
-        QCOMPARE(holder->pid, QCoreApplication::applicationPid());
-        QCOMPARE(holder->purpose, QStringLiteral("a scheduled poll (tikora-cli poll --all)"));
-        QVERIFY(second.busyText().startsWith(QStringLiteral(
-            "The line /dev/ttyS0 is in use by a scheduled poll (tikora-cli poll --all) (process ")));
+        const QString line = QStringLiteral("/dev/ttyS0");
+        QFile text(LineClaim::lockFile(line));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("4711\na scheduled poll (tikora-cli poll --all)\n2026-12-13T02:00:05\n");
+        text.close();
+        // flock -o: the sleeping child does not inherit the lock, so killing
+        // flock is what a dying holder looks like.
+        QProcess holder;
+        holder.start(QStringLiteral("flock"),
+                     {QStringLiteral("-o"), text.fileName(), QStringLiteral("sleep"), QStringLiteral("10")});
+        QVERIFY(holder.waitForStarted());
+        LineClaim claim(line);
+        QTRY_VERIFY(!LineClaim(line).tryTake());
+        QVERIFY(LineClaim(QStringLiteral("192.168.1.20:23")).tryTake()); // another line is free
 
-        // A bounded wait ends refused, and Stop ends it at once.
+        const auto who = claim.holder();
+        QVERIFY(who);
+        QCOMPARE(who->pid, 4711);
+        QCOMPARE(claim.busyText(),
+                 QStringLiteral("The line /dev/ttyS0 is in use by a scheduled poll (tikora-cli poll "
+                                "--all) (process 4711, since 2026-12-13 02:00:05)."));
         QElapsedTimer waited;
         waited.start();
-        QVERIFY(!second.take(QStringLiteral("Tikora"), 300, 50));
+        QVERIFY(!claim.take(300, 50));
         QVERIFY(waited.elapsed() >= 300);
-        QVERIFY(!second.take(QStringLiteral("Tikora"), 60000, 50, [] { return true; }));
+        QVERIFY(!claim.take(60000, 50, [] { return true; }));
 
-        first.release();
-        QVERIFY(!second.holder()); // a free line has no holder, whatever the file says
-        QVERIFY(second.take(QStringLiteral("Tikora"), 1000, 50));
-        QVERIFY(!first.tryTake(QStringLiteral("again")));
+        holder.kill();
+        holder.waitForFinished();
+        QVERIFY(claim.take(5000, 50));
+        QVERIFY(!claim.holder() || claim.holder()->pid == QCoreApplication::applicationPid());
+    }
+
+    // This process's own claims share the line; the last one gives it back,
+    // and only then does the lock file show no holder.
+    void claimsOfOneProcessShareTheLine()
+    {
+        const QString line = QStringLiteral("/dev/ttyS1");
+        LineClaim::setProcessPurpose(QStringLiteral("tikora-cli poll --all --purge"));
+        auto first = std::make_unique<LineClaim>(line);
+        LineClaim second(line);
+        QVERIFY(first->tryTake());
+        QVERIFY(second.tryTake());
+        QCOMPARE(second.holder()->purpose, QStringLiteral("tikora-cli poll --all --purge"));
+        QCOMPARE(second.holder()->pid, QCoreApplication::applicationPid());
+        first.reset();
+        QProcess probe; // another process still finds the line taken
+        probe.start(QStringLiteral("flock"),
+                    {QStringLiteral("-n"), LineClaim::lockFile(line), QStringLiteral("true")});
+        QVERIFY(probe.waitForFinished());
+        QCOMPARE(probe.exitCode(), 1);
+        second.release();
+        QVERIFY(!second.holder());
+        probe.start(QStringLiteral("flock"),
+                    {QStringLiteral("-n"), LineClaim::lockFile(line), QStringLiteral("true")});
+        QVERIFY(probe.waitForFinished());
+        QCOMPARE(probe.exitCode(), 0);
     }
 
     void twoNamesOfOneDeviceAreOneLine()
@@ -62,26 +99,7 @@ class tst_lineclaim : public QObject
                  LineClaim::serialLine(device));
         QCOMPARE(LineClaim::serialLine(QStringLiteral("/dev/does-not-exist")),
                  QStringLiteral("/dev/does-not-exist"));
-    }
-
-    // A holder killed outright (a power cut, SIGKILL) leaves no stale claim.
-    void killedHolderGivesTheLineBack()
-    {
-        const QString line = QStringLiteral("/dev/ttyS7");
-        // flock -o: the sleeping child does not inherit the lock, so killing
-        // flock is what a dying holder looks like.
-        QProcess holder;
-        holder.start(QStringLiteral("flock"), {QStringLiteral("-o"), LineClaim::lockFile(line),
-                                               QStringLiteral("sleep"), QStringLiteral("10")});
-        QVERIFY(holder.waitForStarted());
-        LineClaim claim(line);
-        QTRY_VERIFY(!LineClaim(line).tryTake(QStringLiteral("probe")));
-        QVERIFY(!claim.tryTake(QStringLiteral("Tikora")));
-        QVERIFY(
-            claim.busyText().contains(QStringLiteral("another Tikora program"))); // it wrote no holder text
-        holder.kill();
-        holder.waitForFinished();
-        QVERIFY(claim.take(QStringLiteral("Tikora"), 5000, 50));
+        QCOMPARE(LineClaim::netLine(QStringLiteral("Gate.Example"), 23), QStringLiteral("gate.example:23"));
     }
 
     void traceReadsBackWhatWasWritten_data()
