@@ -147,10 +147,10 @@ class ReaderSession final : public QObject
     void followTraceSetting();
 
     AppContext& m_ctx;
-    std::unique_ptr<ByteTrace> m_trace;
-    QString m_traceRefused; // the file last reported as not writable
     SerialLink* m_serial = nullptr;
     NetLink* m_net = nullptr;
+    std::unique_ptr<ByteTrace> m_trace; // outlives the links: the destructor deletes them first
+    QString m_traceRefused;             // the file last reported as not writable
 };
 
 } // namespace tikora
