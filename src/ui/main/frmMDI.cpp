@@ -727,9 +727,11 @@ QMdiSubWindow* frmMDI::addChild(QWidget* window)
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // Windows close through their frame (CloseWindow); one that closes only
     // itself still takes its frame with it rather than leave it empty.
-    connect(window, &QObject::destroyed, this, [sub = QPointer<QMdiSubWindow>(sub)] {
-        if (sub)
-            sub->deleteLater();
+    // The frame is held as a QObject: when the frame itself is being
+    // destroyed (and takes the window with it) it is no QMdiSubWindow any more.
+    connect(window, &QObject::destroyed, this, [frame = QPointer<QObject>(sub)] {
+        if (frame)
+            frame->deleteLater();
     });
     sub->setWindowIcon(window->windowIcon().isNull() ? windowIcon() : window->windowIcon());
     sub->adjustSize();
