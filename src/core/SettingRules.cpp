@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 
 namespace tikora {
@@ -67,6 +68,16 @@ Check login()
                    "a text of at most %1 characters without control characters (such as line ends)")
             .arg(NameLength);
     };
+}
+
+// A data-collector password: five letters, digits or punctuation marks.
+std::optional<QString> dcPassword(const QString& value)
+{
+    const bool printable = std::all_of(value.begin(), value.end(),
+                                       [](QChar c) { return c.unicode() > 32 && c.unicode() < 127; });
+    if (value.size() == 5 && printable)
+        return std::nullopt;
+    return QStringLiteral("exactly 5 letters, digits or punctuation marks");
 }
 
 Check choice(const QStringList& values)
@@ -156,6 +167,8 @@ const QList<Rule>& rules()
             {reader, QStringLiteral("DefaultIAddr"), netAddress},
             {reader, setting::LoginUser, login()},
             {reader, setting::LoginPassword, login()},
+            {reader, setting::DCPassword, dcPassword},
+            {reader, setting::DCClearedPassword, dcPassword},
         };
         for (int port = 1; port <= 16; ++port)
             r.append({comm, setting::portDeviceField(port), device});
