@@ -162,7 +162,6 @@ frmWLXSetInactivityTimeout::frmWLXSetInactivityTimeout(AppContext& ctx, QWidget*
 {
     setObjectName(QStringLiteral("frmWLXSetInactivityTimeout"));
     setWindowTitle(QStringLiteral("Set Inactivity Timeout"));
-    setAttribute(Qt::WA_DeleteOnClose);
     txtTime = box(this, QStringLiteral("txtTime"), 8);
     txtTime->setText(QStringLiteral("300"));
     cmdSet = SetButton(this, QStringLiteral("cmdSet"));

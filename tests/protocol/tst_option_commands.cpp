@@ -1,6 +1,8 @@
 // The option windows' command texts, as pure functions: every row's text for
 // the values an operator types, the values refused before anything is sent,
 // the character choices, the data-collector password bytes and the clock texts.
+#include "core/SettingRules.h"
+#include "core/Settings.h"
 #include "protocol/OptionCommands.h"
 
 #include <QSet>
@@ -364,6 +366,11 @@ class TestOptionCommands : public QObject
         QCOMPARE(DCDisablePasswordCommand("ABCDE"), QByteArray("\0$ABCDE\r", 8));
         QCOMPARE(DCClearPasswordCommand("ABCDE", "48263"), QByteArray("\0$ABCDE48263\r", 13));
         QCOMPARE(DCCheckPasswordCommand(), QByteArray("p\r"));
+
+        // The initial and the cleared password are settings, held to the same form.
+        QCOMPARE(CheckSetting(setting::Reader, setting::DCClearedPassword, "48263"), std::nullopt);
+        QVERIFY(CheckSetting(setting::Reader, setting::DCPassword, "4826"));
+        QVERIFY(CheckSetting(setting::Reader, setting::DCPassword, "48 63"));
 
         QCOMPARE(dcPasswordProblem("ABCDE"), std::nullopt);
         QCOMPARE(dcPasswordProblem("ABCD"), PasswordLengthMessage);
