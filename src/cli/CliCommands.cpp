@@ -294,6 +294,13 @@ const QList<CliCommand>& cliCommands()
          QStringLiteral("send a row of the configuration windows by its name (--list shows them), or a "
                         "configuration command as typed, and show the verdict"),
          CliNeeds::Line, 1, 2, runOptionCommand},
+        {QStringLiteral("option --list"),
+         {},
+         QStringLiteral("list the rows of the configuration windows that option sends by name"),
+         CliNeeds::Folder,
+         0,
+         0,
+         runOptionListCommand},
         {QStringLiteral("get-time"), QStringLiteral("[--all-readers]"),
          QStringLiteral("show each reader's clock and its offset in seconds from the computer's"),
          CliNeeds::Line, 0, 1, runGetTimeCommand},

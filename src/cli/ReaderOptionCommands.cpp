@@ -3,6 +3,7 @@
 #include "cli/CliCommands.h"
 #include "cli/TerminalOperator.h"
 #include "config/ClockSync.h"
+#include "config/NetReaderLogin.h"
 #include "config/OptionSend.h"
 #include "core/AppContext.h"
 #include "protocol/Commands.h"
@@ -142,8 +143,6 @@ int report(CliRun& run, const QList<ReaderClockReport>& reports, bool setting)
 int runOptionCommand(CliRun& run)
 {
     QStringList args = run.args;
-    if (args == QStringList{QStringLiteral("--list")})
-        return listRows(run);
     const OptionRow* row = args.isEmpty() ? nullptr : FindOptionRow(args.first());
     if (!row)
         return rawOption(run, args);
@@ -163,9 +162,18 @@ int runOptionCommand(CliRun& run)
     const OptionSendResult result = SendOptionRow(run.ctx, *row, value);
     if (!result.sent)
         return exitcode::Failed;
+    // The reader now asks for the new login: offered to its directory row,
+    // or the next run could not log in.
+    if (row->value == OptionValue::Login)
+        OfferNewLogin(run.ctx, row->secret ? LoginField::Password : LoginField::User, value);
     if (result.response && !result.response->isEmpty())
         run.out << TerminalOperator::terminalText(*result.response);
     return result.response == CommandNotAcknowledged ? exitcode::Failed : exitcode::Ok;
+}
+
+int runOptionListCommand(CliRun& run)
+{
+    return listRows(run);
 }
 
 int runGetTimeCommand(CliRun& run)
