@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -51,6 +52,9 @@ OptionTabsWindow::OptionTabsWindow(AppContext& ctx, const QString& windowName, c
     QGroupBox* response = ResponseFrame(this, &txtResponse);
     SSTab1 = new QTabWidget(this);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    // Every tab in sight: the window is as wide as its tab captions.
+    SSTab1->setUsesScrollButtons(false);
+    SSTab1->tabBar()->setExpanding(false);
     ctx.op.setBusy(true);
     for (const Tab& tab : tabs) {
         auto* page = new QWidget(SSTab1);

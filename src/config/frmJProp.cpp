@@ -33,6 +33,13 @@ QLineEdit* secondsBox(QWidget* parent, const QString& name, int maxLength)
     return box;
 }
 
+// A frame's Set button, in a row of its own below the options.
+void addSetButton(QGroupBox* frame, QPushButton* button)
+{
+    auto* grid = static_cast<QGridLayout*>(frame->layout());
+    grid->addWidget(button, grid->rowCount(), 0, Qt::AlignLeft);
+}
+
 QWidget* page(QTabWidget* tabs, const QString& caption)
 {
     auto* w = new QWidget(tabs);
@@ -73,14 +80,14 @@ frmJProp::frmJProp(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ct
                      QStringLiteral("led.power-on.green-on"), QStringLiteral("led.power-on.green-off")},
                     &m_powerOn);
     cmdSetLEDOpt1 = SetButton(powerOn, QStringLiteral("cmdSetLEDOpt1"));
-    powerOn->layout()->addWidget(cmdSetLEDOpt1);
+    addSetButton(powerOn, cmdSetLEDOpt1);
     QGroupBox* goodRead = optionFrame(
         QStringLiteral("Good Read"),
         {QStringLiteral("led.good-read.red-seconds"), QStringLiteral("led.good-read.red-off"),
          QStringLiteral("led.good-read.green-seconds"), QStringLiteral("led.good-read.green-off")},
         &m_goodRead);
     cmdSetLEDOpt2 = SetButton(goodRead, QStringLiteral("cmdSetLEDOpt2"));
-    goodRead->layout()->addWidget(cmdSetLEDOpt2);
+    addSetButton(goodRead, cmdSetLEDOpt2);
     led->layout()->addWidget(powerOn);
     led->layout()->addWidget(goodRead);
 
@@ -90,7 +97,7 @@ frmJProp::frmJProp(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ct
         QStringLiteral("Good Read"),
         {QStringLiteral("speaker.good-read.seconds"), QStringLiteral("speaker.good-read.off")}, &m_speaker);
     cmdSpeaker = SetButton(speakerRead, QStringLiteral("cmdSpeaker"));
-    speakerRead->layout()->addWidget(cmdSpeaker);
+    addSetButton(speakerRead, cmdSpeaker);
     auto* speakerTest = new QGroupBox(QStringLiteral("Test"), speaker);
     auto* testLayout = new QHBoxLayout(speakerTest);
     testLayout->addWidget(new QLabel(QStringLiteral("Turn beeper on for"), speakerTest));
@@ -108,12 +115,12 @@ frmJProp::frmJProp(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ct
         QStringLiteral("Good Read"),
         {QStringLiteral("relay.good-read.seconds"), QStringLiteral("relay.good-read.off")}, &m_relay);
     cmdRelay = SetButton(relayRead, QStringLiteral("cmdRelay"));
-    relayRead->layout()->addWidget(cmdRelay);
+    addSetButton(relayRead, cmdRelay);
     QGroupBox* relayTest =
         optionFrame(QStringLiteral("Test"),
                     {QStringLiteral("relay.test.seconds"), QStringLiteral("relay.test.off")}, &m_relayTest);
     cmdRelayTest = SetButton(relayTest, QStringLiteral("cmdRelayTest"));
-    relayTest->layout()->addWidget(cmdRelayTest);
+    addSetButton(relayTest, cmdRelayTest);
     relay->layout()->addWidget(relayRead);
     relay->layout()->addWidget(relayTest);
 
@@ -153,7 +160,7 @@ frmJProp::frmJProp(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ct
     fraWLXTimeDisplay->setObjectName(QStringLiteral("fraWLXTimeDisplay"));
     option(QStringLiteral("display.wlx.time-line-2"))->setChecked(true);
     cmdSetTimeDisplay = SetButton(fraWLXTimeDisplay, QStringLiteral("cmdSetTimeDisplay"));
-    fraWLXTimeDisplay->layout()->addWidget(cmdSetTimeDisplay);
+    addSetButton(fraWLXTimeDisplay, cmdSetTimeDisplay);
     display->layout()->addWidget(fraWLXTimeDisplay);
     fraWLXMessage = new QGroupBox(QStringLiteral("Messages"), display);
     fraWLXMessage->setObjectName(QStringLiteral("fraWLXMessage"));

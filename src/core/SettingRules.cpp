@@ -202,8 +202,12 @@ std::optional<QString> CheckSetting(const QString& key, const QString& field, co
     for (const Rule& rule : rules()) {
         if (rule.key != key || rule.field != field)
             continue;
-        if (const auto wanted = rule.check(value))
-            return QStringLiteral("%1 %2 cannot be \"%3\": it takes %4.").arg(key, field, value, *wanted);
+        if (const auto wanted = rule.check(value)) {
+            // A password refused is not shown either.
+            const bool secret = field.contains(QLatin1String("password"), Qt::CaseInsensitive);
+            return QStringLiteral("%1 %2 cannot be \"%3\": it takes %4.")
+                .arg(key, field, secret ? QStringLiteral("********") : value, *wanted);
+        }
         return std::nullopt;
     }
     QStringList fields = KnownSettingFields(key);

@@ -369,7 +369,9 @@ class TestOptionCommands : public QObject
 
         // The initial and the cleared password are settings, held to the same form.
         QCOMPARE(CheckSetting(setting::Reader, setting::DCClearedPassword, "48263"), std::nullopt);
-        QVERIFY(CheckSetting(setting::Reader, setting::DCPassword, "4826"));
+        const auto refused = CheckSetting(setting::Reader, setting::DCPassword, "4826");
+        QVERIFY(refused);
+        QVERIFY2(!refused->contains("4826"), qPrintable(*refused)); // a password is not echoed
         QVERIFY(CheckSetting(setting::Reader, setting::DCPassword, "48 63"));
 
         QCOMPARE(dcPasswordProblem("ABCDE"), std::nullopt);
