@@ -6,8 +6,9 @@
 #include "config/NetReaderLogin.h"
 #include "config/OptionSend.h"
 #include "core/AppContext.h"
-#include "protocol/Commands.h"
 #include "protocol/OptionCommands.h"
+#include "session/Commands.h"
+#include "session/ReaderSession.h"
 
 #include <QTextStream>
 #include <cstdio>
@@ -91,13 +92,12 @@ int rawOption(CliRun& run, QStringList args)
     if (args.size() != 1)
         return usage(run, QStringLiteral(
                               "Usage: tikora-cli option NAME [VALUE] | option --list | option [--nul] TEXT"));
-    if (!EnsureLinkReady(run.ctx))
-        return exitcode::Failed;
     const int errorsBefore = run.op.errorsShown();
-    const QString result = SendOptionCommand(run.ctx, args.first(), withNul);
+    bool sent = false;
+    const QString result = SendOptionCommand(run.session, args.first(), withNul, &sent);
     if (!result.isEmpty())
         run.out << TerminalOperator::terminalText(result);
-    if (run.op.errorsShown() > errorsBefore || result == CommandNotAcknowledged)
+    if (!sent || run.op.errorsShown() > errorsBefore || result == CommandNotAcknowledged)
         return exitcode::Failed;
     return exitcode::Ok;
 }
@@ -159,7 +159,7 @@ int runOptionCommand(CliRun& run)
         QTextStream in(stdin);
         value = in.readLine();
     }
-    const OptionSendResult result = SendOptionRow(run.ctx, *row, value);
+    const OptionSendResult result = SendOptionRow(run.session, *row, value);
     if (!result.sent)
         return exitcode::Failed;
     // The reader now asks for the new login: offered to its directory row,
@@ -182,7 +182,7 @@ int runGetTimeCommand(CliRun& run)
     const bool all = takeFlag(args, QStringLiteral("--all-readers"));
     if (!args.isEmpty())
         return usage(run, QStringLiteral("Usage: tikora-cli get-time [--all-readers]"));
-    return report(run, ReadReaderClocks(run.ctx, all), false);
+    return report(run, ReadReaderClocks(run.session, all), false);
 }
 
 int runSetTimeCommand(CliRun& run)
@@ -203,7 +203,7 @@ int runSetTimeCommand(CliRun& run)
     if (!args.isEmpty())
         return usage(
             run, QStringLiteral("Usage: tikora-cli set-time [--all-readers] [--at \"YYYY-MM-DD hh:mm:ss\"]"));
-    return report(run, SetReaderClocks(run.ctx, all, at), true);
+    return report(run, SetReaderClocks(run.session, all, at), true);
 }
 
 } // namespace tikora

@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Wait.h"
+#include "session/ReaderSession.h"
 
 #include <QSqlQuery>
 
@@ -49,10 +50,10 @@ template <class F> void withReader(AppContext& ctx, const Target& target, F work
     ctx.CurrentReader = saved;
 }
 
-void read(AppContext& ctx, ReaderClockReport& report, const QDateTime& reference,
+void read(ReaderSession& session, ReaderClockReport& report, const QDateTime& reference,
           const QDateTime& referenceAt)
 {
-    const std::optional<ClockReading> reading = GetReaderTime(ctx);
+    const std::optional<ClockReading> reading = GetReaderTime(session);
     if (!reading || !reading->answered)
         return;
     report.answered = true;
@@ -67,22 +68,25 @@ void read(AppContext& ctx, ReaderClockReport& report, const QDateTime& reference
 
 } // namespace
 
-QList<ReaderClockReport> ReadReaderClocks(AppContext& ctx, bool allReaders)
+QList<ReaderClockReport> ReadReaderClocks(ReaderSession& session, bool allReaders)
 {
+    AppContext& ctx = session.ctx();
     QList<ReaderClockReport> reports;
     for (const Target& target : targets(ctx, allReaders)) {
         ReaderClockReport report{target.name, target.address};
         withReader(ctx, target, [&] {
             const QDateTime now = ctx.clock.now();
-            read(ctx, report, now, now);
+            read(session, report, now, now);
         });
         reports.append(report);
     }
     return reports;
 }
 
-QList<ReaderClockReport> SetReaderClocks(AppContext& ctx, bool allReaders, const std::optional<QDateTime>& at)
+QList<ReaderClockReport> SetReaderClocks(ReaderSession& session, bool allReaders,
+                                         const std::optional<QDateTime>& at)
 {
+    AppContext& ctx = session.ctx();
     QList<ReaderClockReport> reports;
     // The given time runs on from the moment the command started.
     QDateTime started = ctx.clock.now();
@@ -97,9 +101,9 @@ QList<ReaderClockReport> SetReaderClocks(AppContext& ctx, bool allReaders, const
             const QDateTime now = ctx.clock.now();
             const QDateTime value = at ? at->addMSecs(started.msecsTo(now)) : now;
             const QDateTime second = value.addMSecs(-value.time().msec());
-            report.set = SetReaderTime(ctx, second.date(), second.time(), second.date().dayOfWeek());
+            report.set = SetReaderTime(session, second.date(), second.time(), second.date().dayOfWeek());
             if (report.set == ClockSetResult::Set)
-                read(ctx, report, value, now);
+                read(session, report, value, now);
         });
         reports.append(report);
     }

@@ -9,7 +9,7 @@
 
 namespace tikora {
 
-class AppContext;
+class ReaderSession;
 
 // One reader's clock as the command line reports it.
 struct ReaderClockReport
@@ -25,13 +25,13 @@ struct ReaderClockReport
 
 // Reads the clock of the current reader, or of every reader of the RS485
 // reader list when `allReaders` (the current reader on RS232 and TCP/IP).
-QList<ReaderClockReport> ReadReaderClocks(AppContext& ctx, bool allReaders);
+QList<ReaderClockReport> ReadReaderClocks(ReaderSession& session, bool allReaders);
 
 // Sets the clock of the current reader (or of every reader) to the
 // computer's time, or to `at`, with the true weekday, then reads it back.
 // The time goes out at the start of a second, so a reader that keeps it is
 // within a second of the computer.
-QList<ReaderClockReport> SetReaderClocks(AppContext& ctx, bool allReaders,
+QList<ReaderClockReport> SetReaderClocks(ReaderSession& session, bool allReaders,
                                          const std::optional<QDateTime>& at);
 
 } // namespace tikora

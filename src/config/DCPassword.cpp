@@ -2,22 +2,22 @@
 
 #include "core/AppContext.h"
 #include "core/Settings.h"
-#include "link/LineLock.h"
 #include "link/SerialLink.h"
-#include "protocol/Commands.h"
 #include "protocol/OptionCommands.h"
+#include "session/LineLock.h"
+#include "session/ReaderSession.h"
 
 namespace tikora {
 
 namespace {
 
-bool ready(AppContext& ctx)
+bool ready(ReaderSession& session)
 {
-    if (LineBusy(ctx)) {
-        TellLineBusy(ctx);
+    if (session.lineBusy()) {
+        session.tellLineBusy();
         return false;
     }
-    return EnsurePortOpen(ctx);
+    return session.EnsurePortOpen();
 }
 
 } // namespace
@@ -32,9 +32,11 @@ QString DCClearedPassword(const AppContext& ctx)
     return ctx.setting(setting::Reader, setting::DCClearedPassword, setting::DCPasswordDefault);
 }
 
-bool SendDCPassword(AppContext& ctx, DCPasswordAction action, const QString& existing, const QString& fresh)
+bool SendDCPassword(ReaderSession& session, DCPasswordAction action, const QString& existing,
+                    const QString& fresh)
 {
-    if (!ready(ctx))
+    AppContext& ctx = session.ctx();
+    if (!ready(session))
         return false;
     for (const QString& password : {existing, action == DCPasswordAction::Set ? fresh : existing}) {
         if (const auto problem = dcPasswordProblem(password)) {
@@ -67,28 +69,33 @@ bool SendDCPassword(AppContext& ctx, DCPasswordAction action, const QString& exi
     if (ctx.CommSettings.Interface == RS485 &&
         ctx.op.ask(RS485PasswordWarning, Button::Ok | Button::Cancel, Icon::Warning) != Button::Ok)
         return false;
-    LineLock lock(ctx);
+    // Unframed and unaddressed, as the readers expect them.
+    LineLock lock(session);
     if (!lock) {
-        TellLineBusy(ctx);
+        session.tellLineBusy();
         return false;
     }
-    DiscardSerialInput(ctx);
-    return SendSerial(ctx, command);
+    session.discardInput();
+    return session.sendBytes(command);
 }
 
-bool CheckDCPassword(AppContext& ctx)
+bool CheckDCPassword(ReaderSession& session)
 {
-    if (!ready(ctx))
+    AppContext& ctx = session.ctx();
+    if (!ready(session))
         return false;
-    LineLock lock(ctx);
-    if (!lock) {
-        TellLineBusy(ctx);
-        return false;
+    QString reply;
+    {
+        LineLock lock(session);
+        if (!lock) {
+            session.tellLineBusy();
+            return false;
+        }
+        session.discardInput();
+        if (!session.sendBytes(DCCheckPasswordCommand()))
+            return false;
+        reply = answerText(session.serial().ReceiveSerial(AnswerShape::line()).bytes);
     }
-    const auto answer = exchangeSerial(ctx, DCCheckPasswordCommand(), AnswerShape::line());
-    if (!answer)
-        return false;
-    const QString reply = answerText(answer->bytes);
     if (reply.isEmpty()) {
         ctx.op.inform(QStringLiteral("Reader did not respond!"));
         return false;

@@ -5,6 +5,7 @@
 namespace tikora {
 
 class AppContext;
+class ReaderSession;
 
 // The data-collector password commands. They go unframed and unaddressed on
 // the serial line: on RS485 every reader on the line hears them, so the
@@ -14,11 +15,11 @@ enum class DCPasswordAction { Set, Disable, Clear };
 // Set: `existing` and `fresh`; Disable and Clear: `existing` (Clear gives the
 // reader the cleared password of the settings). Returns whether the command
 // went out. No reply is read.
-bool SendDCPassword(AppContext& ctx, DCPasswordAction action, const QString& existing,
+bool SendDCPassword(ReaderSession& session, DCPasswordAction action, const QString& existing,
                     const QString& fresh = {});
 
 // Asks the reader whether protection is on and shows the answer.
-bool CheckDCPassword(AppContext& ctx);
+bool CheckDCPassword(ReaderSession& session);
 
 // The settings behind the password window: its initial existing password and
 // the password that clearing gives the reader.

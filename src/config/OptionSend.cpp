@@ -1,9 +1,9 @@
 #include "config/OptionSend.h"
 
 #include "core/AppContext.h"
-#include "link/LineLock.h"
-#include "link/NetLink.h"
-#include "protocol/Commands.h"
+#include "session/Commands.h"
+#include "session/LineLock.h"
+#include "session/ReaderSession.h"
 
 namespace tikora {
 
@@ -13,22 +13,30 @@ inline const QString RecordSizeWarning =
     QStringLiteral("WARNING: Reader memory will be cleared!  Do you want to continue?");
 
 // The network reader's own settings: one line with CR LF, answer not read.
-bool sendNetworkLine(AppContext& ctx, const QString& text)
+bool sendNetworkLine(ReaderSession& session, const QString& text)
 {
-    if (!EnsureConnected(ctx))
-        return false;
-    LineLock lock(ctx);
-    if (!lock) {
-        TellLineBusy(ctx);
+    if (session.lineBusy()) {
+        session.tellLineBusy();
         return false;
     }
-    return SendNet(ctx, frameCommand(TcpIp, NoAddress, commandBytes(text), false, NetLineEnd::CrLf));
+    if (!session.EnsureConnected())
+        return false;
+    LineLock lock(session);
+    if (!lock) {
+        session.tellLineBusy();
+        return false;
+    }
+    ReaderRequest request{commandBytes(text)};
+    request.netLineEnd = NetLineEnd::CrLf;
+    session.discardInput();
+    return session.send(request);
 }
 
 } // namespace
 
-OptionSendResult SendOptionRow(AppContext& ctx, const OptionRow& row, const QString& value)
+OptionSendResult SendOptionRow(ReaderSession& session, const OptionRow& row, const QString& value)
 {
+    AppContext& ctx = session.ctx();
     const OptionCommand command = BuildOptionCommand(row, value);
     if (!command.ok()) {
         ctx.op.inform(command.refusal, Icon::Information);
@@ -36,23 +44,22 @@ OptionSendResult SendOptionRow(AppContext& ctx, const OptionRow& row, const QStr
     }
     if (row.asks && ctx.op.ask(RecordSizeWarning, Button::Ok | Button::Cancel, Icon::Warning) != Button::Ok)
         return {};
-    if (row.networkOnly)
-        return {sendNetworkLine(ctx, command.text), QString()};
+    if (row.networkOnly) {
+        // These settings exist on network readers only.
+        if (ctx.CommSettings.Interface != TcpIp) {
+            ctx.op.inform(
+                QStringLiteral("This setting is sent to a network reader: choose the TCP/IP interface."),
+                Icon::Information);
+            return {};
+        }
+        return {sendNetworkLine(session, command.text), QString()};
+    }
     QString text = command.text;
     if (row.crOnNetwork && ctx.CommSettings.Interface == TcpIp)
         text += QLatin1Char('\r');
-    if (LineBusy(ctx)) {
-        TellLineBusy(ctx);
-        return {};
-    }
-    if (!EnsureLinkReady(ctx))
-        return {};
-    LineLock lock(ctx);
-    if (!lock) {
-        TellLineBusy(ctx);
-        return {};
-    }
-    return {true, SendOptionCommand(ctx, text, row.withNul)};
+    bool sent = false;
+    const QString response = SendOptionCommand(session, text, row.withNul, &sent);
+    return {sent, response};
 }
 
 } // namespace tikora

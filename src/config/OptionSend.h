@@ -7,7 +7,7 @@
 
 namespace tikora {
 
-class AppContext;
+class ReaderSession;
 
 // What pressing a row's button did.
 struct OptionSendResult
@@ -24,6 +24,6 @@ struct OptionSendResult
 // reader's memory asks first, then the command goes through
 // SendOptionCommand (or, for the network reader's own settings, as a line
 // of its own with CR LF, no answer read).
-OptionSendResult SendOptionRow(AppContext& ctx, const OptionRow& row, const QString& value = {});
+OptionSendResult SendOptionRow(ReaderSession& session, const OptionRow& row, const QString& value = {});
 
 } // namespace tikora

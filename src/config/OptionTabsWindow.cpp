@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/CloseWindow.h"
 #include "protocol/OptionCommands.h"
+#include "session/ReaderSession.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -39,10 +40,11 @@ int maxLengthOf(const OptionRow& row)
 
 } // namespace
 
-OptionTabsWindow::OptionTabsWindow(AppContext& ctx, const QString& windowName, const QString& caption,
+OptionTabsWindow::OptionTabsWindow(ReaderSession& session, const QString& windowName, const QString& caption,
                                    const QList<Tab>& tabs, int topTwips, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx)
+    : QWidget(parent), m_ctx(session.ctx()), m_session(session)
 {
+    AppContext& ctx = session.ctx();
     setObjectName(windowName);
     setWindowTitle(caption);
     setProperty("mdiFixed", true);
@@ -104,7 +106,7 @@ void OptionTabsWindow::send(const OptionRow& row, QWidget* field)
     if (m_running)
         return;
     m_running = true;
-    const OptionSendResult result = SendOptionRow(m_ctx, row, field ? OptionFieldText(field) : QString());
+    const OptionSendResult result = SendOptionRow(m_session, row, field ? OptionFieldText(field) : QString());
     if (result.response)
         txtResponse->setText(*result.response);
     m_running = false;
@@ -123,8 +125,8 @@ void OptionTabsWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-frmBarcodesProp::frmBarcodesProp(AppContext& ctx, QWidget* parent)
-    : OptionTabsWindow(ctx, QStringLiteral("frmBarcodesProp"),
+frmBarcodesProp::frmBarcodesProp(ReaderSession& session, QWidget* parent)
+    : OptionTabsWindow(session, QStringLiteral("frmBarcodesProp"),
                        QStringLiteral("KVT Reader - Barcodes Options"),
                        {{QStringLiteral("Code 39"), QStringLiteral("Code 39")},
                         {QStringLiteral("Code 128"), QStringLiteral("Code 128")},
@@ -138,8 +140,8 @@ frmBarcodesProp::frmBarcodesProp(AppContext& ctx, QWidget* parent)
 {
 }
 
-frmMagstripeProp::frmMagstripeProp(AppContext& ctx, QWidget* parent)
-    : OptionTabsWindow(ctx, QStringLiteral("frmMagstripeProp"), QStringLiteral("Magstripe Options"),
+frmMagstripeProp::frmMagstripeProp(ReaderSession& session, QWidget* parent)
+    : OptionTabsWindow(session, QStringLiteral("frmMagstripeProp"), QStringLiteral("Magstripe Options"),
                        {{QStringLiteral("Track 1"), QStringLiteral("Track 1")},
                         {QStringLiteral("Track 2"), QStringLiteral("Track 2")},
                         {QStringLiteral("Track 1&&2"), QStringLiteral("Track 1&2")}},

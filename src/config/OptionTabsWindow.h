@@ -11,6 +11,7 @@ class QTabWidget;
 namespace tikora {
 
 class AppContext;
+class ReaderSession;
 struct OptionRow;
 
 // A window of option rows on tabs (barcodes, magnetic stripes): each row has
@@ -38,7 +39,7 @@ class OptionTabsWindow : public QWidget
     bool exchangeRunning() const { return m_running; }
 
   protected:
-    OptionTabsWindow(AppContext& ctx, const QString& windowName, const QString& caption,
+    OptionTabsWindow(ReaderSession& session, const QString& windowName, const QString& caption,
                      const QList<Tab>& tabs, int topTwips, QWidget* parent);
     void closeEvent(QCloseEvent* event) override;
 
@@ -46,6 +47,7 @@ class OptionTabsWindow : public QWidget
     void send(const OptionRow& row, QWidget* field);
 
     AppContext& m_ctx;
+    ReaderSession& m_session;
     QHash<QString, QList<QPushButton*>> m_buttons;
     bool m_running = false;
     bool m_closeAfterExchange = false;
@@ -56,7 +58,7 @@ class frmBarcodesProp final : public OptionTabsWindow
 {
     Q_OBJECT
   public:
-    explicit frmBarcodesProp(AppContext& ctx, QWidget* parent = nullptr);
+    explicit frmBarcodesProp(ReaderSession& session, QWidget* parent = nullptr);
 };
 
 // "Magstripe Options": track 1, track 2 and both tracks.
@@ -64,7 +66,7 @@ class frmMagstripeProp final : public OptionTabsWindow
 {
     Q_OBJECT
   public:
-    explicit frmMagstripeProp(AppContext& ctx, QWidget* parent = nullptr);
+    explicit frmMagstripeProp(ReaderSession& session, QWidget* parent = nullptr);
 };
 
 } // namespace tikora

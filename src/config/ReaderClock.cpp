@@ -2,10 +2,9 @@
 
 #include "core/AppContext.h"
 #include "core/ControlChars.h"
-#include "link/LineLock.h"
-#include "link/NetLink.h"
-#include "link/SerialLink.h"
-#include "protocol/Commands.h"
+#include "session/Commands.h"
+#include "session/LineLock.h"
+#include "session/ReaderSession.h"
 
 namespace tikora {
 
@@ -13,74 +12,69 @@ namespace {
 
 const QString NoResponse = QStringLiteral("Reader did not respond!");
 
-// One clock command and its whole reply on the configured link; nothing
-// when it could not be sent. The caller holds the line.
-std::optional<QString> clockExchange(AppContext& ctx, const QByteArray& command)
+// The line is free and the link ready (each failure reported).
+bool ready(ReaderSession& session)
 {
-    std::optional<Answer> answer;
-    if (ctx.CommSettings.Interface == TcpIp)
-        answer = exchangeNet(ctx, frameForCurrentReader(ctx, command), AnswerShape::line());
-    else
-        answer = exchangeSerial(ctx, frameForCurrentReader(ctx, command), answerShape(ctx, AnswerEnd::Line));
+    if (session.lineBusy()) {
+        session.tellLineBusy();
+        return false;
+    }
+    return session.EnsureLinkReady();
+}
+
+// One clock command and its whole reply; nothing when it could not be sent.
+// No NUL marker: the clock commands carry none.
+std::optional<QString> clockExchange(ReaderSession& session, const QByteArray& command)
+{
+    LineLock lock(session);
+    if (!lock) {
+        session.tellLineBusy();
+        return std::nullopt;
+    }
+    const std::optional<Answer> answer = session.exchange({command, AnswerEnd::Line});
     if (!answer)
         return std::nullopt;
     return answerText(answer->bytes);
 }
 
-void confirm(AppContext& ctx)
+void confirm(ReaderSession& session)
 {
-    SendSerial(ctx, QByteArray(1, ctl::ACK));
-}
-
-bool ready(AppContext& ctx)
-{
-    if (LineBusy(ctx)) {
-        TellLineBusy(ctx);
-        return false;
-    }
-    return EnsureLinkReady(ctx);
+    LineLock lock(session);
+    if (lock)
+        session.sendBytes(QByteArray(1, ctl::ACK));
 }
 
 } // namespace
 
-std::optional<ClockReading> GetReaderTime(AppContext& ctx)
+std::optional<ClockReading> GetReaderTime(ReaderSession& session)
 {
-    if (!ready(ctx))
+    AppContext& ctx = session.ctx();
+    if (!ready(session))
         return std::nullopt;
-    LineLock lock(ctx);
-    if (!lock) {
-        TellLineBusy(ctx);
-        return std::nullopt;
-    }
-    const std::optional<QString> reply = clockExchange(ctx, GetClockCommand);
+    const std::optional<QString> reply = clockExchange(session, GetClockCommand);
     if (!reply)
         return std::nullopt;
     ClockReading reading;
     reading.receivedAt = ctx.clock.now();
     if (reply->isEmpty()) {
         ctx.op.inform(NoResponse);
-        reading.shown = QString();
         return reading;
     }
     reading.answered = true;
     reading.clock = parseReaderClock(*reply);
     QString text = *reply;
     reading.shown = CleanResponse(ctx, text, AnswerGetTime);
-    if (isAddressed(ctx) && reading.shown != CommandNotAcknowledged)
-        confirm(ctx);
+    if (session.isAddressed() && reading.shown != CommandNotAcknowledged)
+        confirm(session);
     return reading;
 }
 
-ClockSetResult SetReaderTime(AppContext& ctx, const QDate& date, const QTime& time, int weekday)
+ClockSetResult SetReaderTime(ReaderSession& session, const QDate& date, const QTime& time, int weekday)
 {
-    if (!ready(ctx))
+    AppContext& ctx = session.ctx();
+    if (!ready(session))
         return ClockSetResult::NotSent;
-    LineLock lock(ctx);
-    if (!lock) {
-        TellLineBusy(ctx);
-        return ClockSetResult::NotSent;
-    }
-    const std::optional<QString> reply = clockExchange(ctx, SetClockCommand(date, time, weekday));
+    const std::optional<QString> reply = clockExchange(session, SetClockCommand(date, time, weekday));
     if (!reply)
         return ClockSetResult::NotSent;
     if (reply->isEmpty()) {
@@ -93,14 +87,14 @@ ClockSetResult SetReaderTime(AppContext& ctx, const QDate& date, const QTime& ti
                                   : refused ? ClockSetResult::Refused
                                             : ClockSetResult::Other;
     QString text = *reply;
-    if (isAddressed(ctx)) {
+    if (session.isAddressed()) {
         // Addressed readers are answered in their own words.
         if (set)
             ctx.op.inform(QStringLiteral("Time set!"), Icon::Information);
         else if (refused)
             ctx.op.inform(QStringLiteral("Bad Time! "), Icon::Information);
         if (CleanResponse(ctx, text, AnswerSetTime) != CommandNotAcknowledged)
-            confirm(ctx);
+            confirm(session);
         return result;
     }
     ctx.op.inform(CleanResponse(ctx, text, AnswerSetTime));

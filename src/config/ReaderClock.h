@@ -8,7 +8,7 @@
 
 namespace tikora {
 
-class AppContext;
+class ReaderSession;
 
 // The current reader's clock as read with "t".
 struct ClockReading
@@ -27,7 +27,7 @@ struct ClockReading
 // is not ready, the line is busy or the command could not be sent (each
 // reported already). An addressed reader's reply is confirmed with ACK
 // unless it was a NAK.
-std::optional<ClockReading> GetReaderTime(AppContext& ctx);
+std::optional<ClockReading> GetReaderTime(ReaderSession& session);
 
 // How setting the clock ended.
 enum class ClockSetResult { NotSent, NoReply, Set, Refused, Other };
@@ -36,6 +36,6 @@ enum class ClockSetResult { NotSent, NoReply, Set, Refused, Other };
 // `weekday` (1 = Monday): the reader's verdict is shown ("Time set!" or "Bad
 // Time! " from an addressed reader, "Time is set!" or "Invalid Date/Time!"
 // otherwise).
-ClockSetResult SetReaderTime(AppContext& ctx, const QDate& date, const QTime& time, int weekday);
+ClockSetResult SetReaderTime(ReaderSession& session, const QDate& date, const QTime& time, int weekday);
 
 } // namespace tikora

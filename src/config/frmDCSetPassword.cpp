@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/CloseWindow.h"
 #include "core/PictureButton.h"
+#include "session/ReaderSession.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -42,8 +43,10 @@ QLabel* wrapped(const QString& text, QWidget* parent)
 
 } // namespace
 
-frmDCSetPassword::frmDCSetPassword(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+frmDCSetPassword::frmDCSetPassword(ReaderSession& session, QWidget* parent)
+    : QWidget(parent), m_ctx(session.ctx()), m_session(session)
 {
+    AppContext& ctx = session.ctx();
     setObjectName(QStringLiteral("frmDCSetPassword"));
     setWindowTitle(QStringLiteral("TRAX-DC Reader - Password Control"));
     setProperty("mdiFixed", true);
@@ -127,17 +130,17 @@ frmDCSetPassword::frmDCSetPassword(AppContext& ctx, QWidget* parent) : QWidget(p
 
     connect(cmdSet, &QPushButton::clicked, this, [this] {
         run([this] {
-            SendDCPassword(m_ctx, DCPasswordAction::Set, txtOldPasswordSet->text(),
+            SendDCPassword(m_session, DCPasswordAction::Set, txtOldPasswordSet->text(),
                            txtNewPasswordSet->text());
         });
     });
     connect(cmdDisable, &QPushButton::clicked, this, [this] {
-        run([this] { SendDCPassword(m_ctx, DCPasswordAction::Disable, txtOldPasswordDisable->text()); });
+        run([this] { SendDCPassword(m_session, DCPasswordAction::Disable, txtOldPasswordDisable->text()); });
     });
     connect(cmdClear, &QPushButton::clicked, this, [this] {
-        run([this] { SendDCPassword(m_ctx, DCPasswordAction::Clear, txtOldPasswordClear->text()); });
+        run([this] { SendDCPassword(m_session, DCPasswordAction::Clear, txtOldPasswordClear->text()); });
     });
-    connect(cmdCheck, &QPushButton::clicked, this, [this] { run([this] { CheckDCPassword(m_ctx); }); });
+    connect(cmdCheck, &QPushButton::clicked, this, [this] { run([this] { CheckDCPassword(m_session); }); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { CloseWindow(this); });
 }
 

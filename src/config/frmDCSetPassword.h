@@ -9,6 +9,7 @@ class QTabWidget;
 namespace tikora {
 
 class AppContext;
+class ReaderSession;
 
 // "TRAX-DC Reader - Password Control": sets, disables and clears the
 // five-character password of a data-collector reader and asks whether
@@ -18,7 +19,7 @@ class frmDCSetPassword final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmDCSetPassword)
   public:
-    explicit frmDCSetPassword(AppContext& ctx, QWidget* parent = nullptr);
+    explicit frmDCSetPassword(ReaderSession& session, QWidget* parent = nullptr);
 
     QTabWidget* SSTab1 = nullptr;
     QLineEdit* txtOldPasswordSet = nullptr;
@@ -38,6 +39,7 @@ class frmDCSetPassword final : public QWidget
     template <class F> void run(F exchange);
 
     AppContext& m_ctx;
+    ReaderSession& m_session;
     bool m_running = false;
     bool m_closeAfterExchange = false;
 };

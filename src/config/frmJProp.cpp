@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/CloseWindow.h"
 #include "protocol/OptionCommands.h"
+#include "session/ReaderSession.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -50,8 +51,10 @@ QWidget* page(QTabWidget* tabs, const QString& caption)
 
 } // namespace
 
-frmJProp::frmJProp(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+frmJProp::frmJProp(ReaderSession& session, QWidget* parent)
+    : QWidget(parent), m_ctx(session.ctx()), m_session(session)
 {
+    AppContext& ctx = session.ctx();
     setObjectName(QStringLiteral("frmJProp"));
     setWindowTitle(QStringLiteral("LED/Speaker/Relay Options"));
     setProperty("mdiFixed", true);
@@ -275,7 +278,7 @@ void frmJProp::sendRow(const QString& rowName, const QString& value)
     if (!row || m_running)
         return;
     m_running = true;
-    const OptionSendResult result = SendOptionRow(m_ctx, *row, value);
+    const OptionSendResult result = SendOptionRow(m_session, *row, value);
     if (result.response)
         txtResponse->setText(*result.response);
     m_running = false;

@@ -14,6 +14,7 @@ class QTabWidget;
 namespace tikora {
 
 class AppContext;
+class ReaderSession;
 struct OptionRow;
 
 // "LED/Speaker/Relay Options": how the current reader signals (LEDs, speaker,
@@ -24,7 +25,7 @@ class frmJProp final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmJProp)
   public:
-    explicit frmJProp(AppContext& ctx, QWidget* parent = nullptr);
+    explicit frmJProp(ReaderSession& session, QWidget* parent = nullptr);
 
     QTabWidget* SSTab1 = nullptr;
     QLineEdit* txtResponse = nullptr;
@@ -71,6 +72,7 @@ class frmJProp final : public QWidget
     void sendRow(const QString& rowName, const QString& value = {});
 
     AppContext& m_ctx;
+    ReaderSession& m_session;
     QHash<QString, QRadioButton*> m_options;
     QHash<QString, QLineEdit*> m_fields;
     Options m_powerOn, m_goodRead, m_speaker, m_relay, m_relayTest, m_timeDisplay;

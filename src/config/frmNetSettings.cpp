@@ -7,8 +7,8 @@
 #include "core/CenterForm.h"
 #include "core/CloseWindow.h"
 #include "core/PictureButton.h"
-#include "protocol/Commands.h"
 #include "protocol/OptionCommands.h"
+#include "session/ReaderSession.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -38,14 +38,15 @@ QLineEdit* box(QWidget* parent, const QString& name, int chars)
     return edit;
 }
 
-bool sendRow(AppContext& ctx, const QString& rowName, const QString& value)
+bool sendRow(ReaderSession& session, const QString& rowName, const QString& value)
 {
-    return SendOptionRow(ctx, *FindOptionRow(rowName), value).sent;
+    return SendOptionRow(session, *FindOptionRow(rowName), value).sent;
 }
 
 } // namespace
 
-frmTcpIPSettings::frmTcpIPSettings(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+frmTcpIPSettings::frmTcpIPSettings(ReaderSession& session, QWidget* parent)
+    : QWidget(parent), m_ctx(session.ctx()), m_session(session)
 {
     setObjectName(QStringLiteral("frmTcpIPSettings"));
     setWindowTitle(QStringLiteral("WLX TCP/IP Settings"));
@@ -81,7 +82,7 @@ frmTcpIPSettings::frmTcpIPSettings(AppContext& ctx, QWidget* parent) : QWidget(p
         grid->addWidget(*f.set, r, 2);
         QLineEdit* edit = *f.box;
         connect(*f.set, &QPushButton::clicked, this,
-                [this, rowName, edit] { sendRow(m_ctx, rowName, edit->text()); });
+                [this, rowName, edit] { sendRow(m_session, rowName, edit->text()); });
         ++r;
     }
     cmdClose = closeButton(this);
@@ -91,7 +92,8 @@ frmTcpIPSettings::frmTcpIPSettings(AppContext& ctx, QWidget* parent) : QWidget(p
     layout->addWidget(cmdClose, 0, Qt::AlignRight);
 }
 
-frmTCPSetPassword::frmTCPSetPassword(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+frmTCPSetPassword::frmTCPSetPassword(ReaderSession& session, QWidget* parent)
+    : QWidget(parent), m_ctx(session.ctx()), m_session(session)
 {
     setObjectName(QStringLiteral("frmTCPSetPassword"));
     setWindowTitle(QStringLiteral("Change Login Settings"));
@@ -137,13 +139,13 @@ frmTCPSetPassword::frmTCPSetPassword(AppContext& ctx, QWidget* parent) : QWidget
 void frmTCPSetPassword::setUser()
 {
     const QString user = txtNewUser->text();
-    if (sendRow(m_ctx, QStringLiteral("login-user"), user))
+    if (sendRow(m_session, QStringLiteral("login-user"), user))
         OfferNewLogin(m_ctx, LoginField::User, user);
 }
 
 void frmTCPSetPassword::setPassword()
 {
-    if (!EnsureConnected(m_ctx))
+    if (!m_session.EnsureConnected())
         return;
     // The reader does not check the existing password: this window does,
     // against the login stored for the reader.
@@ -153,12 +155,12 @@ void frmTCPSetPassword::setPassword()
         return;
     }
     const QString password = txtNewPassword->text();
-    if (sendRow(m_ctx, QStringLiteral("login-password"), password))
+    if (sendRow(m_session, QStringLiteral("login-password"), password))
         OfferNewLogin(m_ctx, LoginField::Password, password);
 }
 
-frmWLXSetInactivityTimeout::frmWLXSetInactivityTimeout(AppContext& ctx, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_ctx(ctx)
+frmWLXSetInactivityTimeout::frmWLXSetInactivityTimeout(ReaderSession& session, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_ctx(session.ctx()), m_session(session)
 {
     setObjectName(QStringLiteral("frmWLXSetInactivityTimeout"));
     setWindowTitle(QStringLiteral("Set Inactivity Timeout"));
@@ -178,7 +180,7 @@ frmWLXSetInactivityTimeout::frmWLXSetInactivityTimeout(AppContext& ctx, QWidget*
     layout->addLayout(row);
     layout->addWidget(cmdClose, 0, Qt::AlignRight);
     connect(cmdSet, &QPushButton::clicked, this,
-            [this] { sendRow(m_ctx, QStringLiteral("inactivity-timeout"), txtTime->text()); });
+            [this] { sendRow(m_session, QStringLiteral("inactivity-timeout"), txtTime->text()); });
 }
 
 void frmWLXSetInactivityTimeout::showEvent(QShowEvent* event)

@@ -8,6 +8,7 @@ class QPushButton;
 namespace tikora {
 
 class AppContext;
+class ReaderSession;
 
 // "WLX TCP/IP Settings": the connected network reader's own IP address,
 // gateway and name servers, each with its Set button.
@@ -16,7 +17,7 @@ class frmTcpIPSettings final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmTcpIPSettings)
   public:
-    explicit frmTcpIPSettings(AppContext& ctx, QWidget* parent = nullptr);
+    explicit frmTcpIPSettings(ReaderSession& session, QWidget* parent = nullptr);
 
     QLineEdit* txtDeviceIP = nullptr;
     QLineEdit* txtGatewayIP = nullptr;
@@ -30,6 +31,7 @@ class frmTcpIPSettings final : public QWidget
 
   private:
     AppContext& m_ctx;
+    ReaderSession& m_session;
 };
 
 // "Change Login Settings": the user name and password the connected network
@@ -41,7 +43,7 @@ class frmTCPSetPassword final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmTCPSetPassword)
   public:
-    explicit frmTCPSetPassword(AppContext& ctx, QWidget* parent = nullptr);
+    explicit frmTCPSetPassword(ReaderSession& session, QWidget* parent = nullptr);
 
     QLineEdit* txtNewUser = nullptr;
     QLineEdit* txtOldPassword = nullptr;
@@ -55,6 +57,7 @@ class frmTCPSetPassword final : public QWidget
     void setPassword();
 
     AppContext& m_ctx;
+    ReaderSession& m_session;
 };
 
 // "Set Inactivity Timeout": after how many seconds without traffic the
@@ -65,7 +68,7 @@ class frmWLXSetInactivityTimeout final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmWLXSetInactivityTimeout)
   public:
-    explicit frmWLXSetInactivityTimeout(AppContext& ctx, QWidget* parent = nullptr);
+    explicit frmWLXSetInactivityTimeout(ReaderSession& session, QWidget* parent = nullptr);
 
     QLineEdit* txtTime = nullptr;
     QPushButton* cmdSet = nullptr;
@@ -76,6 +79,7 @@ class frmWLXSetInactivityTimeout final : public QWidget
 
   private:
     AppContext& m_ctx;
+    ReaderSession& m_session;
     bool m_placed = false;
 };
 

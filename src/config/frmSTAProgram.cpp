@@ -6,6 +6,7 @@
 #include "core/CloseWindow.h"
 #include "core/PictureButton.h"
 #include "protocol/OptionCommands.h"
+#include "session/ReaderSession.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -33,7 +34,8 @@ QStringList twoDigitEntries(int from, int to)
 
 } // namespace
 
-frmSTAProgram::frmSTAProgram(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+frmSTAProgram::frmSTAProgram(ReaderSession& session, QWidget* parent)
+    : QWidget(parent), m_ctx(session.ctx()), m_session(session)
 {
     setObjectName(QStringLiteral("frmSTAProgram"));
     setWindowTitle(QStringLiteral("STA/SA Reader | Program "));
@@ -153,7 +155,7 @@ void frmSTAProgram::sendRow(const QString& rowName, const QString& value)
     if (!row || m_running)
         return;
     m_running = true;
-    const OptionSendResult result = SendOptionRow(m_ctx, *row, value);
+    const OptionSendResult result = SendOptionRow(m_session, *row, value);
     if (result.response)
         txtResponse->setText(*result.response);
     m_running = false;

@@ -11,6 +11,7 @@ class QRadioButton;
 namespace tikora {
 
 class AppContext;
+class ReaderSession;
 
 // "STA/SA Reader | Program ": the operating mode of a stand-alone reader, its
 // bad-ID handling, RS232 logging, relay/green LED time and record (ID) size;
@@ -20,7 +21,7 @@ class frmSTAProgram final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmSTAProgram)
   public:
-    explicit frmSTAProgram(AppContext& ctx, QWidget* parent = nullptr);
+    explicit frmSTAProgram(ReaderSession& session, QWidget* parent = nullptr);
 
     QLineEdit* txtResponse = nullptr;
     QLineEdit* txtRelayGreenLedTime = nullptr;
@@ -45,6 +46,7 @@ class frmSTAProgram final : public QWidget
     void sendChosen(const QStringList& rows);
 
     AppContext& m_ctx;
+    ReaderSession& m_session;
     QHash<QString, QRadioButton*> m_options;
     bool m_running = false;
     bool m_closeAfterExchange = false;

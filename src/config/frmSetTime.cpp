@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/CloseWindow.h"
 #include "core/PictureButton.h"
+#include "session/ReaderSession.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -30,7 +31,8 @@ const QStringList Weekdays = {QStringLiteral("Monday"),    QStringLiteral("Tuesd
 
 } // namespace
 
-frmSetTime::frmSetTime(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+frmSetTime::frmSetTime(ReaderSession& session, QWidget* parent)
+    : QWidget(parent), m_ctx(session.ctx()), m_session(session)
 {
     setObjectName(QStringLiteral("frmSetTime"));
     setWindowTitle(QStringLiteral("Reader Time/Date"));
@@ -158,7 +160,7 @@ void frmSetTime::getTime()
         return;
     m_running = true;
     txtReaderTime->clear();
-    if (const auto reading = GetReaderTime(m_ctx))
+    if (const auto reading = GetReaderTime(m_session))
         txtReaderTime->setText(reading->shown);
     m_running = false;
     if (m_closeAfterExchange)
@@ -170,7 +172,7 @@ void frmSetTime::setTime()
     if (m_running)
         return;
     m_running = true;
-    SetReaderTime(m_ctx, dateToSet(), timeToSet(), weekdayToSet());
+    SetReaderTime(m_session, dateToSet(), timeToSet(), weekdayToSet());
     m_running = false;
     if (m_closeAfterExchange)
         CloseWindow(this);

@@ -12,6 +12,7 @@ class QTimer;
 namespace tikora {
 
 class AppContext;
+class ReaderSession;
 
 // "Reader Time/Date": reads the current reader's clock and sets it. Until the
 // operator edits them, the date and time shown follow the computer's clock,
@@ -22,7 +23,7 @@ class frmSetTime final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmSetTime)
   public:
-    explicit frmSetTime(AppContext& ctx, QWidget* parent = nullptr);
+    explicit frmSetTime(ReaderSession& session, QWidget* parent = nullptr);
 
     QLineEdit* txtReaderTime = nullptr;
     QPushButton* cmdGetTime = nullptr;
@@ -46,6 +47,7 @@ class frmSetTime final : public QWidget
     void setTime();
 
     AppContext& m_ctx;
+    ReaderSession& m_session;
     QTimer* m_tick = nullptr;
     bool m_updating = false;
     bool m_dateEdited = false;

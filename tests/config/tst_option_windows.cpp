@@ -74,7 +74,7 @@ class TestOptionWindows : public QObject
     {
         SimRig rig(SimRig::Line::RS485);
         QVERIFY(rig.start(1));
-        frmBarcodesProp window(rig.ctx());
+        frmBarcodesProp window(rig.session());
         window.show();
         QCOMPARE(window.windowTitle(), QStringLiteral("KVT Reader - Barcodes Options"));
         QCOMPARE(window.SSTab1->count(), 8);
@@ -108,7 +108,7 @@ class TestOptionWindows : public QObject
     {
         SimRig rig(SimRig::Line::RS485);
         QVERIFY(rig.start(1));
-        frmBarcodesProp window(rig.ctx());
+        frmBarcodesProp window(rig.session());
         window.show();
         window.txtResponse->setText(QStringLiteral("before"));
 
@@ -141,7 +141,7 @@ class TestOptionWindows : public QObject
     {
         SimRig rig(SimRig::Line::RS232);
         QVERIFY(rig.start());
-        frmMagstripeProp window(rig.ctx());
+        frmMagstripeProp window(rig.session());
         window.show();
         QCOMPARE(window.SSTab1->tabText(2), QStringLiteral("Track 1&&2"));
         QVERIFY(!window.rowButton(QStringLiteral("cmdTrack1"), 11));
@@ -167,7 +167,7 @@ class TestOptionWindows : public QObject
     {
         SimRig rig(SimRig::Line::RS485);
         QVERIFY(rig.start(2));
-        frmJProp window(rig.ctx());
+        frmJProp window(rig.session());
         window.show();
         QCOMPARE(window.SSTab1->tabText(3), QStringLiteral("Display"));
         QVERIFY(window.fraWLXMessage->isHidden());
@@ -215,7 +215,7 @@ class TestOptionWindows : public QObject
     {
         SimRig rig(SimRig::Line::Tcp);
         QVERIFY(rig.start());
-        frmJProp window(rig.ctx());
+        frmJProp window(rig.session());
         window.show();
         QVERIFY(window.fraKVTTimeDisplay->isHidden());
         QCOMPARE(window.cboWLXMsg->count(), 6);
@@ -237,7 +237,7 @@ class TestOptionWindows : public QObject
     {
         SimRig rig(SimRig::Line::RS232);
         QVERIFY(rig.start());
-        frmSTAProgram window(rig.ctx());
+        frmSTAProgram window(rig.session());
         window.show();
         QCOMPARE(window.windowTitle(), QStringLiteral("STA/SA Reader | Program "));
         QCOMPARE(window.cboBadIDBlink->count(), 15);
@@ -288,7 +288,7 @@ class TestOptionWindows : public QObject
         rig.op().answerFile(logPath);
         QVERIFY(OpenLogFile(rig.ctx()));
         rig.op().clear();
-        frmDCSetPassword window(rig.ctx());
+        frmDCSetPassword window(rig.session());
         window.show();
         QCOMPARE(window.txtOldPasswordSet->text(), QStringLiteral("48263"));
         for (QLineEdit* box : {window.txtOldPasswordSet, window.txtNewPasswordSet,
@@ -335,7 +335,7 @@ class TestOptionWindows : public QObject
         rig.sim().modifyReader(SimRig::readerName(1),
                                [](readersim::ReaderState& s) { s.password = "11111"; });
         QVERIFY(rig.start(1));
-        frmDCSetPassword window(rig.ctx());
+        frmDCSetPassword window(rig.session());
         window.show();
         QCOMPARE(window.txtOldPasswordSet->text(), QStringLiteral("11111"));
         type(window.txtNewPasswordSet, QStringLiteral("22222"));
@@ -362,7 +362,7 @@ class TestOptionWindows : public QObject
         QVERIFY(rig.start(1));
         rig.sim().setClock(SimRig::readerName(1), QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)), false, 4);
         rig.home.clock.set(QDateTime(QDate(2026, 12, 11), QTime(8, 0, 0))); // a Friday
-        frmSetTime window(rig.ctx());
+        frmSetTime window(rig.session());
         window.show();
         QCOMPARE(window.cboDOW->currentText(), QStringLiteral("Friday"));
 
@@ -403,7 +403,7 @@ class TestOptionWindows : public QObject
         SimRig rig(tcp ? SimRig::Line::Tcp : SimRig::Line::RS232);
         QVERIFY(rig.start());
         rig.sim().setClock(SimRig::readerName(), QDateTime(QDate(2026, 12, 11), QTime(18, 26, 28)), false, 5);
-        frmSetTime window(rig.ctx());
+        frmSetTime window(rig.session());
         window.show();
         window.cmdGetTime->click();
         QCOMPARE(window.txtReaderTime->text(), QStringLiteral("12/11/26    18:26:28    Friday"));
@@ -426,7 +426,7 @@ class TestOptionWindows : public QObject
     {
         SimRig rig(SimRig::Line::Tcp);
         QVERIFY(rig.start());
-        frmTcpIPSettings window(rig.ctx());
+        frmTcpIPSettings window(rig.session());
         window.show();
         window.cmdSetDeviceIPAddr->click();
         QVERIFY(rig.op().last().text.startsWith(QStringLiteral("Please enter a valid IP address")));
@@ -444,7 +444,7 @@ class TestOptionWindows : public QObject
         QCOMPARE(rig.sim().readerState(QStringLiteral("R")).network.deviceIp, QStringLiteral("10.0.0.5"));
         QCOMPARE(rig.received(), QByteArray("NA10.0.0.5\r\nNN210.0.0.53\r\n"));
 
-        frmWLXSetInactivityTimeout timeout(rig.ctx());
+        frmWLXSetInactivityTimeout timeout(rig.session());
         timeout.show();
         QCOMPARE(timeout.txtTime->text(), QStringLiteral("300"));
         type(timeout.txtTime, QStringLiteral("0"));
@@ -461,7 +461,7 @@ class TestOptionWindows : public QObject
     {
         SimRig rig(SimRig::Line::Tcp);
         QVERIFY(rig.start());
-        frmTCPSetPassword window(rig.ctx());
+        frmTCPSetPassword window(rig.session());
         window.show();
         QCOMPARE(window.txtOldPassword->echoMode(), QLineEdit::Password);
         QCOMPARE(window.txtNewPassword->echoMode(), QLineEdit::Password);

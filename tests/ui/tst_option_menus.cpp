@@ -1,6 +1,6 @@
 // The configuration windows from the main window: each menu item and toolbar
 // button opens its window, on the tab the item names.
-#include "UiFixture.h"
+#include "MainFixture.h"
 #include "config/OptionTabsWindow.h"
 #include "config/frmDCSetPassword.h"
 #include "config/frmJProp.h"
