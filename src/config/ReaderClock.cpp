@@ -63,7 +63,7 @@ std::optional<ClockReading> GetReaderTime(ReaderSession& session)
     reading.answered = true;
     reading.clock = parseReaderClock(*reply);
     QString text = *reply;
-    reading.shown = CleanResponse(ctx, text, AnswerGetTime);
+    reading.shown = CleanResponse(ctx, text, AnswerKind::GetTime);
     if (session.isAddressed() && reading.shown != CommandNotAcknowledged)
         confirm(session);
     return reading;
@@ -93,11 +93,11 @@ ClockSetResult SetReaderTime(ReaderSession& session, const QDate& date, const QT
             ctx.op.inform(QStringLiteral("Time set!"), Icon::Information);
         else if (refused)
             ctx.op.inform(QStringLiteral("Bad Time! "), Icon::Information);
-        if (CleanResponse(ctx, text, AnswerSetTime) != CommandNotAcknowledged)
+        if (CleanResponse(ctx, text, AnswerKind::SetTime) != CommandNotAcknowledged)
             confirm(session);
         return result;
     }
-    ctx.op.inform(CleanResponse(ctx, text, AnswerSetTime));
+    ctx.op.inform(CleanResponse(ctx, text, AnswerKind::SetTime));
     return result;
 }
 
