@@ -3,6 +3,7 @@
 #include "cli/AttendanceCommands.h"
 #include "cli/ConfigCommands.h"
 #include "cli/PollCommands.h"
+#include "cli/ReaderOptionCommands.h"
 #include "cli/TerminalOperator.h"
 #include "config/ReaderDirectory.h"
 #include "core/AppContext.h"
@@ -201,22 +202,6 @@ int send(CliRun& run)
     return exitcode::Ok;
 }
 
-int option(CliRun& run)
-{
-    QStringList args = run.args;
-    const bool withNul = takeFlag(args, QStringLiteral("--nul"));
-    if (args.size() != 1)
-        return usage(run, QStringLiteral("Usage: tikora-cli option [--nul] TEXT"));
-    const int errorsBefore = run.op.errorsShown();
-    bool sent = false;
-    const QString result = SendOptionCommand(run.session, args.first(), withNul, &sent);
-    if (!result.isEmpty())
-        run.out << TerminalOperator::terminalText(result);
-    if (!sent || run.op.errorsShown() > errorsBefore || result == CommandNotAcknowledged)
-        return exitcode::Failed;
-    return exitcode::Ok;
-}
-
 int help(CliRun& run)
 {
     if (run.args.isEmpty()) {
@@ -305,8 +290,24 @@ const QList<CliCommand>& cliCommands()
         {QStringLiteral("send"), QStringLiteral("[--serial-programming] TEXT"),
          QStringLiteral("send a command as typed and show the answer"), CliNeeds::Line, 1, 2, send,
          ReaderCommand::SendCommand},
-        {QStringLiteral("option"), QStringLiteral("[--nul] TEXT"),
-         QStringLiteral("send a configuration command and show the verdict"), CliNeeds::Line, 1, 2, option},
+        {QStringLiteral("option"), QStringLiteral("NAME [VALUE] | --list | [--nul] TEXT"),
+         QStringLiteral("send a row of the configuration windows by its name (--list shows them), or a "
+                        "configuration command as typed, and show the verdict"),
+         CliNeeds::Line, 1, 2, runOptionCommand},
+        {QStringLiteral("option --list"),
+         {},
+         QStringLiteral("list the rows of the configuration windows that option sends by name"),
+         CliNeeds::Folder,
+         0,
+         0,
+         runOptionListCommand},
+        {QStringLiteral("get-time"), QStringLiteral("[--all-readers]"),
+         QStringLiteral("show each reader's clock and its offset in seconds from the computer's"),
+         CliNeeds::Line, 0, 1, runGetTimeCommand},
+        {QStringLiteral("set-time"), QStringLiteral("[--all-readers] [--at \"YYYY-MM-DD hh:mm:ss\"]"),
+         QStringLiteral("set each reader's clock to the computer's time (or the given one) with its true "
+                        "weekday, read it back and show the offset"),
+         CliNeeds::Line, 0, 3, runSetTimeCommand},
         {QStringLiteral("status"),
          {},
          QStringLiteral("network reader status (TCP/IP)"),

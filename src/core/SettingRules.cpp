@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 
 namespace tikora {
@@ -67,6 +68,16 @@ Check login()
                    "a text of at most %1 characters without control characters (such as line ends)")
             .arg(NameLength);
     };
+}
+
+// A data-collector password: five letters, digits or punctuation marks.
+std::optional<QString> dcPassword(const QString& value)
+{
+    const bool printable = std::all_of(value.begin(), value.end(),
+                                       [](QChar c) { return c.unicode() > 32 && c.unicode() < 127; });
+    if (value.size() == 5 && printable)
+        return std::nullopt;
+    return QStringLiteral("exactly 5 letters, digits or punctuation marks");
 }
 
 Check choice(const QStringList& values)
@@ -157,6 +168,8 @@ const QList<Rule>& rules()
             {reader, QStringLiteral("DefaultIAddr"), netAddress},
             {reader, setting::LoginUser, login()},
             {reader, setting::LoginPassword, login()},
+            {reader, setting::DCPassword, dcPassword},
+            {reader, setting::DCClearedPassword, dcPassword},
         };
         for (int port = 1; port <= 16; ++port)
             r.append({comm, setting::portDeviceField(port), device});
@@ -190,8 +203,12 @@ std::optional<QString> CheckSetting(const QString& key, const QString& field, co
     for (const Rule& rule : rules()) {
         if (rule.key != key || rule.field != field)
             continue;
-        if (const auto wanted = rule.check(value))
-            return QStringLiteral("%1 %2 cannot be \"%3\": it takes %4.").arg(key, field, value, *wanted);
+        if (const auto wanted = rule.check(value)) {
+            // A password refused is not shown either.
+            const bool secret = field.contains(QLatin1String("password"), Qt::CaseInsensitive);
+            return QStringLiteral("%1 %2 cannot be \"%3\": it takes %4.")
+                .arg(key, field, secret ? QStringLiteral("********") : value, *wanted);
+        }
         return std::nullopt;
     }
     QStringList fields = KnownSettingFields(key);

@@ -21,6 +21,12 @@ inline const QString LoginUser = QStringLiteral("LoginUser");
 inline const QString LoginPassword = QStringLiteral("LoginPassword");
 inline const QString LoginUserDefault = QStringLiteral("wlx");
 inline const QString LoginPasswordDefault = QStringLiteral("tulipbay");
+// Reader/DCPassword: the data-collector password window's initial existing
+// password; Reader/DCClearedPassword: the password that clearing gives the
+// reader (the reader takes it as "no protection").
+inline const QString DCPassword = QStringLiteral("DCPassword");
+inline const QString DCClearedPassword = QStringLiteral("DCClearedPassword");
+inline const QString DCPasswordDefault = QStringLiteral("48263");
 // Application/WebFAQ, WebVarkel, WebBrundle: the Help menu's web pages.
 inline const QString WebFAQ = QStringLiteral("WebFAQ");
 inline const QString WebVarkel = QStringLiteral("WebVarkel");

@@ -126,7 +126,11 @@ class tst_help : public QObject
             if (action->toolTip().contains(QStringLiteral("not part of this version")))
                 continue;
             ++checked;
-            QString text = action->text().remove(QLatin1Char('&'));
+            // "&&" stands for an ampersand, a lone "&" marks the access key.
+            QString text = action->text()
+                               .replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+                               .remove(QLatin1Char('&'))
+                               .replace(QLatin1Char('\x01'), QLatin1Char('&'));
             if (text.endsWith(QStringLiteral("...")))
                 text.chop(3);
             if (!help.contains(text.trimmed(), Qt::CaseInsensitive))

@@ -2,11 +2,17 @@
 
 #include "attendance/frmAppSettings.h"
 #include "attendance/frmHoursWorked.h"
+#include "config/OptionTabsWindow.h"
 #include "config/frmCommTest.h"
+#include "config/frmDCSetPassword.h"
 #include "config/frmInternetReader.h"
+#include "config/frmJProp.h"
+#include "config/frmNetSettings.h"
 #include "config/frmReaderSetup.h"
+#include "config/frmSTAProgram.h"
 #include "config/frmSelReader.h"
 #include "config/frmSelTCPReader.h"
+#include "config/frmSetTime.h"
 #include "core/AppContext.h"
 #include "core/CenterForm.h"
 #include "core/CompanionDatabase.h"
@@ -401,9 +407,17 @@ void frmMDI::registerCommands()
              });
          }},
         {n("mnuTCPIPDisconnect"), [this] { m_session->Disconnect(); }},
-        {n("mnuTCPIPSetLogin"), {}},   // frmTCPSetPassword
-        {n("mnuTCPIPSetTimeout"), {}}, // frmWLXSetInactivityTimeout
-        {n("mnuTCPIPSetIPAddr"), {}},  // frmTcpIPSettings
+        {n("mnuTCPIPSetLogin"), [this] { openChild<frmTCPSetPassword>(); }},
+        {n("mnuTCPIPSetTimeout"),
+         [this] {
+             // A window of its own, outside the workspace.
+             bringForwardOr<frmWLXSetInactivityTimeout>([this] {
+                 auto* window = new frmWLXSetInactivityTimeout(*m_session, this);
+                 window->setAttribute(Qt::WA_DeleteOnClose);
+                 window->show();
+             });
+         }},
+        {n("mnuTCPIPSetIPAddr"), [this] { openChild<frmTcpIPSettings>(); }},
         {n("mnuTCPIPGetNetworkSettings"), [this] { runReaderCommand(GetNetworkSettings); }},
 
         {n("mnuTerminalDataPoll"),
@@ -425,21 +439,21 @@ void frmMDI::registerCommands()
         {n("mnuTerminalDataOpenLogFile"), [this] { openLogFile(); }},
         {n("mnuTerminalDataCloseLogFile"), [this] { closeLogFile(); }},
 
-        {n("mnuCmdSetTime"), {}},    // frmSetTime
-        {n("mnuCmdStpLeds"), {}},    // frmJProp, tab 0
-        {n("mnuCmdStpRelay"), {}},   // frmJProp, tab 2
-        {n("mnuCmdStpSpeaker"), {}}, // frmJProp, tab 1
-        {n("mnuCmdStpDisplay"), {}}, // frmJProp, tab 3
+        {n("mnuCmdSetTime"), [this] { openChild<frmSetTime>(); }},
+        {n("mnuCmdStpLeds"), [this] { openChild<frmJProp>()->SSTab1->setCurrentIndex(0); }},
+        {n("mnuCmdStpRelay"), [this] { openChild<frmJProp>()->SSTab1->setCurrentIndex(2); }},
+        {n("mnuCmdStpSpeaker"), [this] { openChild<frmJProp>()->SSTab1->setCurrentIndex(1); }},
+        {n("mnuCmdStpDisplay"), [this] { openChild<frmJProp>()->SSTab1->setCurrentIndex(3); }},
         {n("mnuCmdGetStatus"), [this] { runReaderCommand(GetNetworkStatus); }},
         {n("mnuCmdGetReaderVer"), [this] { runReaderCommand(GetReaderVersion); }},
         {n("mnuCmdResetReader"), [this] { runReaderCommand(ResetReader); }},
         {n("mnuCmdSendCmd"), [this] { openChild<frmSendCmd>(); }},
 
-        {n("mnuCmdDCPassword"), {}}, // frmDCSetPassword
+        {n("mnuCmdDCPassword"), [this] { openChild<frmDCSetPassword>(); }},
         {n("mnuDCGetTotalRec"), [this] { runReaderCommand(ShowTraxTotals); }},
         {n("mnuDCSetRecSize"), [this] { runReaderCommand(SetTraxRecordSize); }},
 
-        {n("mnUSTAProgramReader"), {}}, // frmSTAProgram
+        {n("mnUSTAProgramReader"), [this] { openChild<frmSTAProgram>(); }},
         {n("mnuCmdAddID"), [this] { runReaderCommand(AddCardData); }},
         {n("mnuCmdRemoveID"), [this] { runReaderCommand(RemoveCardData); }},
         {n("mnuReaderDataAccessCtrl"), {}}, // frmAccessCtrl
@@ -459,8 +473,13 @@ void frmMDI::registerCommands()
         if (command)
             m_commands.insert(name, command);
     }
-    // Set &Barcode Options: frmBarcodesProp, then its tab i.
-    // Set &Magstripe Options: frmMagstripeProp, then its tab i.
+    // Set &Barcode Options and Set &Magstripe Options: the window, then the item's tab.
+    for (int i = 0; i < 8; ++i)
+        m_commands.insert(QStringLiteral("mnuCmdStpBarcode%1").arg(i),
+                          [this, i] { openChild<frmBarcodesProp>()->selectTab(i); });
+    for (int i = 0; i < 3; ++i)
+        m_commands.insert(QStringLiteral("mnuCmdStpMagstripe%1").arg(i),
+                          [this, i] { openChild<frmMagstripeProp>()->selectTab(i); });
 }
 
 void frmMDI::afterReaderSettingsSaved()

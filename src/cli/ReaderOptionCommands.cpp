@@ -1,0 +1,209 @@
+#include "cli/ReaderOptionCommands.h"
+
+#include "cli/CliCommands.h"
+#include "cli/TerminalOperator.h"
+#include "config/ClockSync.h"
+#include "config/NetReaderLogin.h"
+#include "config/OptionSend.h"
+#include "core/AppContext.h"
+#include "protocol/OptionCommands.h"
+#include "session/Commands.h"
+#include "session/ReaderSession.h"
+
+#include <QTextStream>
+#include <cstdio>
+
+namespace tikora {
+
+namespace {
+
+int usage(CliRun& run, const QString& text)
+{
+    run.err << text << '\n';
+    return exitcode::Usage;
+}
+
+bool takeFlag(QStringList& args, const QString& flag)
+{
+    const qsizetype at = args.indexOf(flag);
+    if (at < 0)
+        return false;
+    args.removeAt(at);
+    return true;
+}
+
+QString valueKind(const OptionRow& row)
+{
+    switch (row.value) {
+    case OptionValue::None:
+        return {};
+    case OptionValue::Length:
+    case OptionValue::Seconds:
+        return QStringLiteral("0-99");
+    case OptionValue::MaxBarsDigit:
+        return QStringLiteral("0-9");
+    case OptionValue::MaxBarsTwo:
+        return QStringLiteral("0-99 as typed");
+    case OptionValue::Character:
+        return QStringLiteral("None|Space|Backspace|Tab|\"Carriage Return\"|CHARACTER");
+    case OptionValue::RelayGreen:
+        return QStringLiteral("1-99");
+    case OptionValue::TimeMessage:
+        return QStringLiteral("HHMM");
+    case OptionValue::KvtMessage:
+        return QStringLiteral("TEXT (up to 8)");
+    case OptionValue::LineMessage:
+        return QStringLiteral("TEXT");
+    case OptionValue::BlinkSeconds:
+        return QStringLiteral("1-15");
+    case OptionValue::IdSize:
+        return QStringLiteral("4-40");
+    case OptionValue::IpAddress:
+        return QStringLiteral("IPv4 address");
+    case OptionValue::Login:
+        return row.secret ? QStringLiteral("- (read from standard input)") : QStringLiteral("TEXT (1-19)");
+    case OptionValue::Timeout:
+        return QStringLiteral("seconds");
+    }
+    return {};
+}
+
+int listRows(CliRun& run)
+{
+    for (const OptionRow& row : OptionRows()) {
+        QString where = row.window;
+        if (!row.tab.isEmpty())
+            where += QStringLiteral(" / ") + row.tab;
+        run.out << row.name;
+        const QString value = valueKind(row);
+        if (!value.isEmpty())
+            run.out << " VALUE";
+        run.out << "\n    " << where << ": " << row.caption.trimmed();
+        if (!value.isEmpty())
+            run.out << " (" << value << ")";
+        run.out << '\n';
+    }
+    return exitcode::Ok;
+}
+
+int rawOption(CliRun& run, QStringList args)
+{
+    const bool withNul = takeFlag(args, QStringLiteral("--nul"));
+    if (args.size() != 1)
+        return usage(run, QStringLiteral(
+                              "Usage: tikora-cli option NAME [VALUE] | option --list | option [--nul] TEXT"));
+    const int errorsBefore = run.op.errorsShown();
+    bool sent = false;
+    const QString result = SendOptionCommand(run.session, args.first(), withNul, &sent);
+    if (!result.isEmpty())
+        run.out << TerminalOperator::terminalText(result);
+    if (!sent || run.op.errorsShown() > errorsBefore || result == CommandNotAcknowledged)
+        return exitcode::Failed;
+    return exitcode::Ok;
+}
+
+QString signedSeconds(qint64 seconds)
+{
+    return (seconds > 0 ? QStringLiteral("+") : QString()) + QString::number(seconds);
+}
+
+int report(CliRun& run, const QList<ReaderClockReport>& reports, bool setting)
+{
+    if (reports.isEmpty()) {
+        run.err << "The reader list is empty: there is no reader.\n";
+        return exitcode::Failed;
+    }
+    bool allGood = true;
+    for (const ReaderClockReport& r : reports) {
+        QString who = r.reader.isEmpty() ? QStringLiteral("Reader") : r.reader;
+        if (r.address >= 0)
+            who += QStringLiteral(" (address %1)").arg(r.address);
+        if (setting && r.set != ClockSetResult::Set) {
+            run.out << who << ": not set\n";
+            allGood = false;
+            continue;
+        }
+        if (!r.answered) {
+            run.out << who << ": Reader did not respond!\n";
+            allGood = false;
+            continue;
+        }
+        run.out << who << ": " << TerminalOperator::terminalText(r.shown).trimmed();
+        if (r.offsetSeconds)
+            run.out << ", offset " << signedSeconds(*r.offsetSeconds) << " s";
+        else
+            allGood = false;
+        run.out << '\n';
+    }
+    return allGood ? exitcode::Ok : exitcode::Failed;
+}
+
+} // namespace
+
+int runOptionCommand(CliRun& run)
+{
+    QStringList args = run.args;
+    const OptionRow* row = args.isEmpty() ? nullptr : FindOptionRow(args.first());
+    if (!row)
+        return rawOption(run, args);
+    if (row->value == OptionValue::None ? args.size() != 1 : args.size() != 2)
+        return usage(
+            run, QStringLiteral("Usage: tikora-cli option %1%2")
+                     .arg(row->name, row->value == OptionValue::None ? QString() : QStringLiteral(" VALUE")));
+    QString value = args.value(1);
+    if (row->secret) {
+        // A password never stands on the command line (other users see it there).
+        if (value != QLatin1String("-"))
+            return usage(run,
+                         QStringLiteral("Give the %1 as - and type it on standard input.").arg(row->name));
+        QTextStream in(stdin);
+        value = in.readLine();
+    }
+    const OptionSendResult result = SendOptionRow(run.session, *row, value);
+    if (!result.sent)
+        return exitcode::Failed;
+    // The reader now asks for the new login: offered to its directory row,
+    // or the next run could not log in.
+    if (row->value == OptionValue::Login)
+        OfferNewLogin(run.ctx, row->secret ? LoginField::Password : LoginField::User, value);
+    if (result.response && !result.response->isEmpty())
+        run.out << TerminalOperator::terminalText(*result.response);
+    return result.response == CommandNotAcknowledged ? exitcode::Failed : exitcode::Ok;
+}
+
+int runOptionListCommand(CliRun& run)
+{
+    return listRows(run);
+}
+
+int runGetTimeCommand(CliRun& run)
+{
+    QStringList args = run.args;
+    const bool all = takeFlag(args, QStringLiteral("--all-readers"));
+    if (!args.isEmpty())
+        return usage(run, QStringLiteral("Usage: tikora-cli get-time [--all-readers]"));
+    return report(run, ReadReaderClocks(run.session, all), false);
+}
+
+int runSetTimeCommand(CliRun& run)
+{
+    QStringList args = run.args;
+    const bool all = takeFlag(args, QStringLiteral("--all-readers"));
+    std::optional<QDateTime> at;
+    const qsizetype atFlag = args.indexOf(QStringLiteral("--at"));
+    if (atFlag >= 0) {
+        const QDateTime parsed =
+            QDateTime::fromString(args.value(atFlag + 1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!parsed.isValid() || parsed.date().year() < 2000 || parsed.date().year() > 2099)
+            return usage(run,
+                         QStringLiteral("--at takes a time from 2000 to 2099 as \"YYYY-MM-DD hh:mm:ss\"."));
+        at = parsed;
+        args.remove(atFlag, 2);
+    }
+    if (!args.isEmpty())
+        return usage(
+            run, QStringLiteral("Usage: tikora-cli set-time [--all-readers] [--at \"YYYY-MM-DD hh:mm:ss\"]"));
+    return report(run, SetReaderClocks(run.session, all, at), true);
+}
+
+} // namespace tikora

@@ -1,0 +1,108 @@
+#include "config/DCPassword.h"
+
+#include "core/AppContext.h"
+#include "core/Settings.h"
+#include "link/SerialLink.h"
+#include "protocol/OptionCommands.h"
+#include "session/LineLock.h"
+#include "session/ReaderSession.h"
+
+namespace tikora {
+
+namespace {
+
+bool ready(ReaderSession& session)
+{
+    if (session.lineBusy()) {
+        session.tellLineBusy();
+        return false;
+    }
+    return session.EnsurePortOpen();
+}
+
+} // namespace
+
+QString DCInitialPassword(const AppContext& ctx)
+{
+    return ctx.setting(setting::Reader, setting::DCPassword, setting::DCPasswordDefault);
+}
+
+QString DCClearedPassword(const AppContext& ctx)
+{
+    return ctx.setting(setting::Reader, setting::DCClearedPassword, setting::DCPasswordDefault);
+}
+
+bool SendDCPassword(ReaderSession& session, DCPasswordAction action, const QString& existing,
+                    const QString& fresh)
+{
+    AppContext& ctx = session.ctx();
+    if (!ready(session))
+        return false;
+    for (const QString& password : {existing, action == DCPasswordAction::Set ? fresh : existing}) {
+        if (const auto problem = dcPasswordProblem(password)) {
+            ctx.op.inform(*problem, Icon::Information);
+            return false;
+        }
+    }
+    QByteArray command;
+    switch (action) {
+    case DCPasswordAction::Set:
+        command = DCSetPasswordCommand(existing, fresh);
+        break;
+    case DCPasswordAction::Disable:
+        command = DCDisablePasswordCommand(existing);
+        break;
+    case DCPasswordAction::Clear: {
+        const QString cleared = DCClearedPassword(ctx);
+        if (dcPasswordProblem(cleared)) {
+            ctx.op.inform(
+                QStringLiteral("The cleared password of the settings (Reader, %1) is not 5 letters, "
+                               "digits or punctuation marks.")
+                    .arg(setting::DCClearedPassword),
+                Icon::Information);
+            return false;
+        }
+        command = DCClearPasswordCommand(existing, cleared);
+        break;
+    }
+    }
+    if (ctx.CommSettings.Interface == RS485 &&
+        ctx.op.ask(RS485PasswordWarning, Button::Ok | Button::Cancel, Icon::Warning) != Button::Ok)
+        return false;
+    // Unframed and unaddressed, as the readers expect them.
+    LineLock lock(session);
+    if (!lock) {
+        session.tellLineBusy();
+        return false;
+    }
+    session.discardInput();
+    return session.sendBytes(command);
+}
+
+bool CheckDCPassword(ReaderSession& session)
+{
+    AppContext& ctx = session.ctx();
+    if (!ready(session))
+        return false;
+    QString reply;
+    {
+        LineLock lock(session);
+        if (!lock) {
+            session.tellLineBusy();
+            return false;
+        }
+        session.discardInput();
+        if (!session.sendBytes(DCCheckPasswordCommand()))
+            return false;
+        reply = answerText(session.serial().ReceiveSerial(AnswerShape::line()).bytes);
+    }
+    if (reply.isEmpty()) {
+        ctx.op.inform(QStringLiteral("Reader did not respond!"));
+        return false;
+    }
+    if (const auto verdict = DCCheckVerdict(reply))
+        ctx.op.inform(*verdict);
+    return true;
+}
+
+} // namespace tikora
