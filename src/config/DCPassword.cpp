@@ -76,6 +76,7 @@ bool SendDCPassword(ReaderSession& session, DCPasswordAction action, const QStri
         return false;
     }
     session.discardInput();
+    const ReaderSession::SecretSend secret(session);
     return session.sendBytes(command);
 }
 

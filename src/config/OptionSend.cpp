@@ -44,6 +44,7 @@ OptionSendResult SendOptionRow(ReaderSession& session, const OptionRow& row, con
     }
     if (row.asks && ctx.op.ask(RecordSizeWarning, Button::Ok | Button::Cancel, Icon::Warning) != Button::Ok)
         return {};
+    const ReaderSession::SecretSend secret(session, row.secret);
     if (row.networkOnly) {
         // These settings exist on network readers only.
         if (ctx.CommSettings.Interface != TcpIp) {

@@ -62,6 +62,14 @@ void ByteTrace::write(Direction direction, const QByteArray& bytes)
         append(format(m_clock.now(), direction, bytes));
 }
 
+void ByteTrace::sent(const QByteArray& bytes)
+{
+    if (m_secret)
+        sentSecret(int(bytes.size()));
+    else
+        write(Direction::Sent, bytes);
+}
+
 void ByteTrace::sentSecret(int length)
 {
     append(stamp(m_clock.now()) + ' ' + arrow(Direction::Sent) + " (" + QByteArray::number(length) +

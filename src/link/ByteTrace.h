@@ -39,10 +39,12 @@ class ByteTrace
     QString path() const { return m_file.fileName(); }
     void close();
 
-    void sent(const QByteArray& bytes) { write(Direction::Sent, bytes); }
+    void sent(const QByteArray& bytes);
     void received(const QByteArray& bytes) { write(Direction::Received, bytes); }
     // A password or other secret that was sent: its length only.
     void sentSecret(int length);
+    // While set, what is sent is a secret (a password command): written as its length.
+    void setSecret(bool secret) { m_secret = secret; }
     // A line of its own, such as "connect 192.168.1.20:23" or "port /dev/ttyS0 9600,n,8,1".
     void note(const QString& text);
 
@@ -59,6 +61,7 @@ class ByteTrace
 
     const Clock& m_clock;
     QFile m_file;
+    bool m_secret = false;
 };
 
 } // namespace tikora

@@ -89,6 +89,16 @@ bool ReaderSession::OpenPort()
     return m_serial->OpenPort();
 }
 
+ReaderSession::SecretSend::SecretSend(ReaderSession& session, bool secret) : m_trace(*session.m_trace)
+{
+    m_trace.setSecret(secret);
+}
+
+ReaderSession::SecretSend::~SecretSend()
+{
+    m_trace.setSecret(false);
+}
+
 void ReaderSession::followTraceSetting()
 {
     const QString& wanted = m_ctx.AppSettings.TraceFile;

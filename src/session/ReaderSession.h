@@ -128,6 +128,19 @@ class ReaderSession final : public QObject
     // link opens or a command is sent. A file that cannot be written is
     // reported once.
     const ByteTrace& trace() const { return *m_trace; }
+    // While it lives, what is sent carries a password: the trace writes its
+    // length only.
+    class SecretSend
+    {
+      public:
+        explicit SecretSend(ReaderSession& session, bool secret = true);
+        ~SecretSend();
+        SecretSend(const SecretSend&) = delete;
+        SecretSend& operator=(const SecretSend&) = delete;
+
+      private:
+        ByteTrace& m_trace;
+    };
 
     // --- what the windows show -------------------------------------------
     CommandState commandState() const;

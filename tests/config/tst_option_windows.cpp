@@ -288,6 +288,8 @@ class TestOptionWindows : public QObject
         rig.op().answerFile(logPath);
         QVERIFY(OpenLogFile(rig.ctx()));
         rig.op().clear();
+        const QString tracePath = rig.home.path() + QStringLiteral("/trace.txt");
+        rig.ctx().AppSettings.TraceFile = tracePath; // the byte trace for support
         frmDCSetPassword window(rig.session());
         window.show();
         QCOMPARE(window.txtOldPasswordSet->text(), QStringLiteral("48263"));
@@ -324,6 +326,16 @@ class TestOptionWindows : public QObject
         const QByteArray logged = log.readAll();
         QVERIFY(!logged.contains("K7#2Q"));
         QVERIFY(!logged.contains("48263"));
+        // The trace shows the password commands by their length only.
+        QFile trace(tracePath);
+        QVERIFY(trace.open(QIODevice::ReadOnly));
+        const QByteArray traced = trace.readAll();
+        QVERIFY(traced.contains("-> (13 bytes of a password, not shown)"));
+        QVERIFY(traced.contains("-> 70 0D ")); // Check is no secret
+        for (const QByteArray secret : {QByteArray("K7#2Q"), QByteArray("48263")}) {
+            QVERIFY(!traced.contains(secret));
+            QVERIFY(!traced.contains(secret.toHex(' ').toUpper()));
+        }
     }
 
     // On RS485 the password commands carry no address: every reader with the
