@@ -103,6 +103,7 @@ void AccessTransfers::uploadPeople(bool withSchedules)
     if (m_running)
         return;
     const AccessLists::EmployeeFile file = m_lists.WriteEmployeeFile(withSchedules);
+    m_refused = file.refused;
     if (!file.written)
         return;
     QList<ReaderTransfer> scheduleOutcomes;

@@ -87,6 +87,8 @@ class AccessTransfers final
     // One entry per reader the last transfer served (empty when it never
     // reached the line); whether each of them came out whole.
     const QList<ReaderTransfer>& outcomes() const { return m_outcomes; }
+    // People of the last person upload whose ID no reader can take.
+    int refusedPeople() const { return m_refused; }
     bool allOk() const;
 
   private:
@@ -121,6 +123,7 @@ class AccessTransfers final
     QList<ReaderTransfer> m_outcomes;
     bool m_running = false;
     int m_done = 0;
+    int m_refused = 0;
 };
 
 } // namespace tikora
