@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/CloseWindow.h"
+#include "polling/frmCancelSend.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -47,6 +48,30 @@ QTreeWidget* checkTree(QWidget* parent, const char* name)
     return tree;
 }
 
+// The Cancel window of the polls, counting lines.
+class CancelProgress final : public TransferProgress
+{
+  public:
+    explicit CancelProgress(frmCancelSend& window) : m_window(window) {}
+    void showProgress(const QString& label) override
+    {
+        m_uploading = label.startsWith(QLatin1String("Transmitting"));
+        m_window.showProgress(label);
+        linesDone(0);
+    }
+    void linesDone(int count) override
+    {
+        m_window.lblRecords->setText(
+            (m_uploading ? QStringLiteral("Lines sent: %1") : QStringLiteral("Entries received: %1"))
+                .arg(count));
+    }
+    void hideProgress() override { m_window.hideProgress(); }
+
+  private:
+    frmCancelSend& m_window;
+    bool m_uploading = false;
+};
+
 } // namespace
 
 frmAccessCtrl::frmAccessCtrl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
@@ -63,6 +88,10 @@ frmAccessCtrl::frmAccessCtrl(AppContext& ctx, QWidget* parent) : QWidget(parent)
     m_termSink = std::make_unique<TextEditSink>(txtTerm);
     m_responseSink = std::make_unique<TextEditSink>(txtResponse);
     m_lists = std::make_unique<AccessLists>(ctx, *m_termSink);
+    m_cancel = std::make_unique<frmCancelSend>(ctx, window());
+    m_progress = std::make_unique<CancelProgress>(*m_cancel);
+    m_transfers =
+        std::make_unique<AccessTransfers>(ctx, *m_lists, *m_termSink, *m_responseSink, m_progress.get());
 
     m_lists->open();
     fillSchedules();
@@ -89,6 +118,19 @@ frmAccessCtrl::frmAccessCtrl(AppContext& ctx, QWidget* parent) : QWidget(parent)
         m_lists->SelEmpSch();
         syncChecks();
     });
+    for (QObject* sender : {static_cast<QObject*>(CmdUEmpList), static_cast<QObject*>(mnuUploadEmpList),
+                            static_cast<QObject*>(mnuUploadMemList)})
+        connectCommand(sender, [this] { run(&AccessTransfers::uploadPeople); });
+    for (QObject* sender : {static_cast<QObject*>(CmdUSchedList), static_cast<QObject*>(mnuUploadSch)})
+        connectCommand(sender, [this] { run(&AccessTransfers::uploadSchedules); });
+    for (QObject* sender : {static_cast<QObject*>(CmdDEmpList), static_cast<QObject*>(mnuDownloadEmpList),
+                            static_cast<QObject*>(mnuDownloadMemList)})
+        connectCommand(sender, [this] { run(&AccessTransfers::downloadList); });
+    for (QObject* sender :
+         {static_cast<QObject*>(cmdDSchedList), static_cast<QObject*>(mnuAccessListDownloadSchList)})
+        connectCommand(sender, [this] { run(&AccessTransfers::downloadSchedule); });
+    for (QObject* sender : {static_cast<QObject*>(cmdPurge), static_cast<QObject*>(mnuPurgeMemSchList)})
+        connectCommand(sender, [this] { run(&AccessTransfers::purge); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { CloseWindow(this); });
     connect(mnuAccessListClose, &QAction::triggered, this, [this] { CloseWindow(this); });
 }
@@ -317,6 +359,26 @@ void frmAccessCtrl::scheduleItemChanged(QTreeWidgetItem* it)
     syncChecks();
 }
 
+void frmAccessCtrl::connectCommand(QObject* sender, const std::function<void()>& command)
+{
+    if (auto* button = qobject_cast<QPushButton*>(sender))
+        connect(button, &QPushButton::clicked, this, command);
+    else if (auto* action = qobject_cast<QAction*>(sender))
+        connect(action, &QAction::triggered, this, command);
+}
+
+void frmAccessCtrl::run(void (AccessTransfers::*command)())
+{
+    if (m_transfers->running())
+        return;
+    m_transfers->allReaders = optAllReaders->isChecked() && optAllReaders->isEnabled();
+    ((*m_transfers).*command)();
+    // The person upload may have checked the people's schedules.
+    syncChecks();
+    if (m_closeWhenDone)
+        CloseWindow(this);
+}
+
 QTreeWidgetItem* frmAccessCtrl::personItem(int index) const
 {
     return m_personItems.value(index);
@@ -329,6 +391,15 @@ QTreeWidgetItem* frmAccessCtrl::scheduleItem(int index) const
 
 void frmAccessCtrl::closeEvent(QCloseEvent* event)
 {
+    // A transfer runs inside this window's handler: the window closes when
+    // it has returned, never under it.
+    if (m_transfers->running()) {
+        m_closeWhenDone = true;
+        m_ctx.StopRequested = true;
+        event->ignore();
+        return;
+    }
+    m_cancel->hide();
     m_lists->release();
     QWidget::closeEvent(event);
 }

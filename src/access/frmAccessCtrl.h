@@ -1,9 +1,11 @@
 #pragma once
 
 #include "access/AccessLists.h"
+#include "access/AccessTransfers.h"
 #include "link/TextEditSink.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -35,6 +37,8 @@ class frmAccessCtrl final : public QWidget
     ~frmAccessCtrl() override;
 
     AccessLists& lists() { return *m_lists; }
+    AccessTransfers& transfers() { return *m_transfers; }
+    class frmCancelSend& cancelWindow() { return *m_cancel; }
 
     QMenuBar* menuBar = nullptr;
     QMenu* mnuDownload = nullptr;
@@ -88,12 +92,19 @@ class frmAccessCtrl final : public QWidget
     void fillSchedules();
     void syncChecks();
     void personItemChanged(QTreeWidgetItem* item);
+    // Runs one of the transfers with the reader choice of the window.
+    void run(void (AccessTransfers::*command)());
+    void connectCommand(QObject* sender, const std::function<void()>& command);
     void scheduleItemChanged(QTreeWidgetItem* item);
 
     AppContext& m_ctx;
     std::unique_ptr<TextEditSink> m_termSink;
     std::unique_ptr<TextEditSink> m_responseSink;
     std::unique_ptr<AccessLists> m_lists;
+    std::unique_ptr<class frmCancelSend> m_cancel;
+    std::unique_ptr<TransferProgress> m_progress;
+    std::unique_ptr<AccessTransfers> m_transfers;
+    bool m_closeWhenDone = false;
     QList<QTreeWidgetItem*> m_personItems;
     QList<QTreeWidgetItem*> m_scheduleItems;
     bool m_syncing = false;

@@ -1,17 +1,21 @@
 // The access-control window offscreen: its controls and menus for each data
 // source, and the trees as the operator checks them.
 #include "CompanionFixture.h"
+#include "SimRig.h"
 #include "TestHome.h"
 #include "access/frmAccessCtrl.h"
 #include "core/AppContext.h"
+#include "polling/frmCancelSend.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -129,6 +133,42 @@ class TestAccessWindow : public QObject
         emit w.cboEmpGroups->activated(1);
         QCOMPARE(w.txtTotalEmp->text(), QStringLiteral("0"));
         QCOMPARE(w.trvEmp->topLevelItem(0)->text(0), QStringLiteral("No Schedule"));
+    }
+
+    // From the buttons and menus against a simulated reader: the upload with
+    // the Cancel window up while it runs, the list back without a file.
+    void transfersFromTheWindow()
+    {
+        SimRig rig(SimRig::Line::RS232);
+        QVERIFY(rig.start());
+        setTextFiles(rig.home);
+        frmAccessCtrl w(rig.ctx());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        clickCheck(w.trvEmp, w.trvEmp->topLevelItem(0));
+        QCOMPARE(w.txtTotalEmp->text(), QStringLiteral("4"));
+
+        QStringList cancelLabels;
+        QObject::connect(&rig.sim(), &readersim::Simulator::commandHandled, &w, [&] {
+            if (w.cancelWindow().isVisible())
+                cancelLabels << w.cancelWindow().Label1->text();
+        });
+        rig.op().answer(Button::Ok); // the schedules first
+        w.CmdUEmpList->click();
+        QVERIFY(!w.cancelWindow().isVisible());
+        QVERIFY(!cancelLabels.isEmpty());
+        const QString log = w.txtTerm->toPlainText();
+        QVERIFY2(log.contains(QStringLiteral("007,1,08:00,17:00 - Schedule Added")), qPrintable(log));
+        QVERIFY(log.contains(QStringLiteral("007,1001 - ID Added")));
+        QVERIFY(log.contains(QStringLiteral("000,1004 - ID Added")));
+        // The schedules of the checked people show checked.
+        QCOMPARE(w.trvSch->topLevelItem(0)->checkState(0), Qt::Checked);
+        QCOMPARE(rig.sim().readerState(SimRig::readerName()).accessList.size(), 4);
+
+        w.txtTerm->clear();
+        rig.op().answerFile(QString()); // no output file: the list is only shown
+        w.CmdDEmpList->click();
+        QCOMPARE(w.txtTerm->toPlainText(), QStringLiteral("1001,007\n1002,007\n1003,008\n1004,000\nEND\n"));
     }
 
     void companionWindows()
