@@ -45,11 +45,11 @@ QString text(const QVariant& v)
     return v.isNull() ? QString() : v.toString();
 }
 
+// A snapshot of the rows: the loaders run further queries while they walk
+// one, which the PostgreSQL driver allows only for a result held whole.
 QSqlQuery readOnly(const QSqlDatabase& db)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    return q;
+    return QSqlQuery(db);
 }
 
 bool run(QSqlQuery& q, const QString& sql, const QVariantList& values = {})
