@@ -259,6 +259,9 @@ class TestAccessTransfers : public QObject
         StopAfter progress(ctx, 0);
         AccessTransfers transfers(ctx, lists, term, response, &progress);
         transfers.allReaders = setup.allReaders;
+        // The walk frames for the list's addresses, whatever the current reader is.
+        if (setup.allReaders)
+            ctx.CurrentReader.Address = NoAddress;
 
         rig->op().answer(Button::Ok); // upload the schedules first
         transfers.uploadPeople();
