@@ -5,15 +5,15 @@
 #include "core/AppContext.h"
 #include "core/ControlChars.h"
 #include "link/AnswerReader.h"
-#include "link/LineLock.h"
 #include "link/LogFiles.h"
 #include "link/NetLink.h"
 #include "link/SerialLink.h"
 #include "link/TextSink.h"
 #include "protocol/AccessAnswers.h"
-#include "protocol/Commands.h"
 #include "protocol/Framing.h"
 #include "protocol/ListAnswer.h"
+#include "session/LineLock.h"
+#include "session/ReaderSession.h"
 
 namespace tikora {
 
@@ -44,20 +44,21 @@ QStringList linesOf(QFile& file)
 
 } // namespace
 
-AccessTransfers::AccessTransfers(AppContext& ctx, AccessLists& lists, TextSink& txtTerm,
+AccessTransfers::AccessTransfers(ReaderSession& session, AccessLists& lists, TextSink& txtTerm,
                                  TextSink& txtResponse, TransferProgress* progress)
-    : m_ctx(ctx), m_lists(lists), m_term(txtTerm), m_response(txtResponse), m_progress(progress)
+    : m_session(session), m_ctx(session.ctx()), m_lists(lists), m_term(txtTerm), m_response(txtResponse),
+      m_progress(progress)
 {
 }
 
 SerialLink& AccessTransfers::serial()
 {
-    return *m_ctx.serial;
+    return m_session.serial();
 }
 
 NetLink& AccessTransfers::net()
 {
-    return *m_ctx.net;
+    return m_session.net();
 }
 
 AccessTransfers::~AccessTransfers() = default;
@@ -255,19 +256,19 @@ void AccessTransfers::sendFile(const QString& path, Kind kind)
     }
     const QStringList lines = linesOf(file);
     file.close();
-    if (LineBusy(m_ctx)) {
-        TellLineBusy(m_ctx);
+    if (m_session.lineBusy()) {
+        m_session.tellLineBusy();
         return;
     }
     const qint16 interface = m_ctx.CommSettings.Interface;
-    const bool ready = interface == TcpIp                  ? EnsureConnected(m_ctx)
-                       : interface == RS485 && !allReaders ? EnsurePortOpen(m_ctx)
-                                                           : OpenPort(m_ctx);
+    const bool ready = interface == TcpIp                  ? m_session.EnsureConnected()
+                       : interface == RS485 && !allReaders ? m_session.EnsurePortOpen()
+                                                           : m_session.OpenPort();
     begin(QStringLiteral("Transmitting File - ") + path);
-    LineLock lock(m_ctx);
+    LineLock lock(m_session);
     if (!lock) {
         end();
-        TellLineBusy(m_ctx);
+        m_session.tellLineBusy();
         return;
     }
     if (ready) {
@@ -402,18 +403,18 @@ void AccessTransfers::writeOutput(const QString& line)
 void AccessTransfers::ReadListsFromReaders(const QString& path)
 {
     m_outcomes.clear();
-    if (LineBusy(m_ctx)) {
-        TellLineBusy(m_ctx);
+    if (m_session.lineBusy()) {
+        m_session.tellLineBusy();
         return;
     }
     openOutput(path);
     const qint16 interface = m_ctx.CommSettings.Interface;
-    const bool ready = interface == TcpIp                  ? EnsureConnected(m_ctx)
-                       : interface == RS485 && !allReaders ? EnsurePortOpen(m_ctx)
-                                                           : OpenPort(m_ctx);
+    const bool ready = interface == TcpIp                  ? m_session.EnsureConnected()
+                       : interface == RS485 && !allReaders ? m_session.EnsurePortOpen()
+                                                           : m_session.OpenPort();
     begin(path.isEmpty() ? QStringLiteral("Downloading data....")
                          : QStringLiteral("Downloading data into file - ") + path);
-    LineLock lock(m_ctx);
+    LineLock lock(m_session);
     if (lock && ready) {
         const auto serve = [&](Via via, qint16 address) {
             ReaderTransfer t = readList(via, address);
@@ -443,7 +444,7 @@ void AccessTransfers::ReadListsFromReaders(const QString& path)
             }
         }
     } else if (!lock) {
-        TellLineBusy(m_ctx);
+        m_session.tellLineBusy();
     }
     end();
     m_response.clear();
@@ -524,19 +525,19 @@ ReaderTransfer AccessTransfers::readList(Via via, qint16 address)
 void AccessTransfers::ReadSchedule(int number, const QString& path)
 {
     m_outcomes.clear();
-    if (LineBusy(m_ctx)) {
-        TellLineBusy(m_ctx);
+    if (m_session.lineBusy()) {
+        m_session.tellLineBusy();
         return;
     }
     openOutput(path);
     const QString schNo = QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
     const qint16 interface = m_ctx.CommSettings.Interface;
-    const bool ready = interface == TcpIp                  ? EnsureConnected(m_ctx)
-                       : interface == RS485 && !allReaders ? EnsurePortOpen(m_ctx)
-                                                           : OpenPort(m_ctx);
+    const bool ready = interface == TcpIp                  ? m_session.EnsureConnected()
+                       : interface == RS485 && !allReaders ? m_session.EnsurePortOpen()
+                                                           : m_session.OpenPort();
     begin(path.isEmpty() ? QStringLiteral("Downloading data....")
                          : QStringLiteral("Downloading data into file - ") + path);
-    LineLock lock(m_ctx);
+    LineLock lock(m_session);
     if (lock && ready) {
         if (interface == TcpIp) {
             readScheduleFrom(Via::Net, 0, schNo);
@@ -549,7 +550,7 @@ void AccessTransfers::ReadSchedule(int number, const QString& path)
                 readScheduleFrom(Via::Framed, address, schNo);
         }
     } else if (!lock) {
-        TellLineBusy(m_ctx);
+        m_session.tellLineBusy();
     }
     end();
     m_response.clear();
@@ -609,19 +610,19 @@ void AccessTransfers::WriteSchToTerm(int addr, const QString& schNo, const QByte
 void AccessTransfers::PurgeLists()
 {
     m_outcomes.clear();
-    if (LineBusy(m_ctx)) {
-        TellLineBusy(m_ctx);
+    if (m_session.lineBusy()) {
+        m_session.tellLineBusy();
         return;
     }
     const qint16 interface = m_ctx.CommSettings.Interface;
-    const bool ready = interface == TcpIp                  ? EnsureConnected(m_ctx)
-                       : interface == RS485 && !allReaders ? EnsurePortOpen(m_ctx)
-                                                           : OpenPort(m_ctx);
+    const bool ready = interface == TcpIp                  ? m_session.EnsureConnected()
+                       : interface == RS485 && !allReaders ? m_session.EnsurePortOpen()
+                                                           : m_session.OpenPort();
     if (!ready)
         return;
-    LineLock lock(m_ctx);
+    LineLock lock(m_session);
     if (!lock) {
-        TellLineBusy(m_ctx);
+        m_session.tellLineBusy();
         return;
     }
     const auto erase = [&](Via via, qint16 address) {

@@ -12,6 +12,7 @@ namespace tikora {
 class AccessLists;
 class AppContext;
 class NetLink;
+class ReaderSession;
 class SerialLink;
 class TextSink;
 struct Answer;
@@ -52,7 +53,7 @@ class AccessTransfers final
     // No reader holds a longer list; a read-out that goes on is broken.
     static constexpr int MaxListEntries = 100000;
 
-    AccessTransfers(AppContext& ctx, AccessLists& lists, TextSink& txtTerm, TextSink& txtResponse,
+    AccessTransfers(ReaderSession& session, AccessLists& lists, TextSink& txtTerm, TextSink& txtResponse,
                     TransferProgress* progress = nullptr);
     ~AccessTransfers();
 
@@ -114,6 +115,7 @@ class AccessTransfers final
     NetLink& net();
     void end();
 
+    ReaderSession& m_session;
     AppContext& m_ctx;
     AccessLists& m_lists;
     TextSink& m_term;

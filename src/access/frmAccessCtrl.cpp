@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/CloseWindow.h"
 #include "polling/frmCancelSend.h"
+#include "session/ReaderSession.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -74,8 +75,9 @@ class CancelProgress final : public TransferProgress
 
 } // namespace
 
-frmAccessCtrl::frmAccessCtrl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+frmAccessCtrl::frmAccessCtrl(ReaderSession& session, QWidget* parent) : QWidget(parent), m_ctx(session.ctx())
 {
+    AppContext& ctx = m_ctx;
     setObjectName(QStringLiteral("frmAccessCtrl"));
     setWindowTitle(QStringLiteral("Access Control List"));
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
@@ -91,7 +93,7 @@ frmAccessCtrl::frmAccessCtrl(AppContext& ctx, QWidget* parent) : QWidget(parent)
     m_cancel = std::make_unique<frmCancelSend>(ctx, window());
     m_progress = std::make_unique<CancelProgress>(*m_cancel);
     m_transfers =
-        std::make_unique<AccessTransfers>(ctx, *m_lists, *m_termSink, *m_responseSink, m_progress.get());
+        std::make_unique<AccessTransfers>(session, *m_lists, *m_termSink, *m_responseSink, m_progress.get());
 
     m_lists->open();
     fillSchedules();

@@ -25,6 +25,7 @@ class QTreeWidgetItem;
 namespace tikora {
 
 class AppContext;
+class ReaderSession;
 
 // "Access Control List": the people and schedules to write into readers, and
 // every access-list transfer.
@@ -33,7 +34,7 @@ class frmAccessCtrl final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmAccessCtrl)
   public:
-    explicit frmAccessCtrl(AppContext& ctx, QWidget* parent = nullptr);
+    explicit frmAccessCtrl(ReaderSession& session, QWidget* parent = nullptr);
     ~frmAccessCtrl() override;
 
     AccessLists& lists() { return *m_lists; }

@@ -56,7 +56,7 @@ struct AccessRun
 {
     explicit AccessRun(CliRun& run)
         : term(run.out), response(run.out), progress(run.out), lists(run.ctx, term),
-          transfers(run.ctx, lists, term, response, &progress)
+          transfers(run.session, lists, term, response, &progress)
     {
     }
     TerminalSink term;

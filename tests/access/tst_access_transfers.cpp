@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "core/Wait.h"
 #include "link/TextSink.h"
+#include "session/ReaderSession.h"
 
 #include <QDir>
 #include <QFile>
@@ -257,7 +258,7 @@ class TestAccessTransfers : public QObject
         QVERIFY(lists.loadPeople(0));
         checkAllPeople(lists);
         StopAfter progress(ctx, 0);
-        AccessTransfers transfers(ctx, lists, term, response, &progress);
+        AccessTransfers transfers(rig->session(), lists, term, response, &progress);
         transfers.allReaders = setup.allReaders;
         // The walk frames for the list's addresses, whatever the current reader is.
         if (setup.allReaders)
@@ -349,7 +350,7 @@ class TestAccessTransfers : public QObject
         QVERIFY(lists.loadPeople(0));
         checkAllPeople(lists);
         StopAfter progress(ctx, 2);
-        AccessTransfers transfers(ctx, lists, term, response, &progress);
+        AccessTransfers transfers(rig->session(), lists, term, response, &progress);
         transfers.allReaders = setup.allReaders;
         transfers.uploadPeople(false);
         QVERIFY(!transfers.allOk());
@@ -373,7 +374,7 @@ class TestAccessTransfers : public QObject
         readersim::Faults f;
         f.dropAfterCommands = 2;
         rig->sim().setFaults(SimRig::readerName(), f);
-        AccessTransfers transfers(ctx, lists, term, response);
+        AccessTransfers transfers(rig->session(), lists, term, response);
         transfers.uploadSchedules();
         QVERIFY(!transfers.allOk());
         QVERIFY(rig->op().texts().contains(QStringLiteral("Reader did not respond!")));
@@ -400,7 +401,7 @@ class TestAccessTransfers : public QObject
         QVERIFY(rig);
         StringSink term, response;
         AccessLists lists(rig->ctx(), term);
-        AccessTransfers transfers(rig->ctx(), lists, term, response);
+        AccessTransfers transfers(rig->session(), lists, term, response);
         rig->op().answerFile(QString()); // no output file
         rig->op().answerText(typed);
         transfers.downloadSchedule();
@@ -432,7 +433,7 @@ class TestAccessTransfers : public QObject
             });
         StringSink term, resp;
         AccessLists lists(rig->ctx(), term);
-        AccessTransfers transfers(rig->ctx(), lists, term, resp);
+        AccessTransfers transfers(rig->session(), lists, term, resp);
         transfers.allReaders = setup.allReaders;
 
         rig->op().answer(Button::Cancel);

@@ -6,6 +6,7 @@
 #include "access/frmAccessCtrl.h"
 #include "core/AppContext.h"
 #include "polling/frmCancelSend.h"
+#include "session/ReaderSession.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -79,7 +80,8 @@ class TestAccessWindow : public QObject
         QVERIFY(home.start());
         setTextFiles(home);
         home.ctx->CommSettings.Interface = TcpIp;
-        frmAccessCtrl w(*home.ctx);
+        ReaderSession session(*home.ctx);
+        frmAccessCtrl w(session);
         QCOMPARE(w.windowTitle(), QStringLiteral("Access Control List"));
         QCOMPARE(w.SSTab1->tabText(0), QStringLiteral("Employee"));
         QCOMPARE(w.CmdUEmpList->text(), QStringLiteral("Employee List"));
@@ -104,7 +106,8 @@ class TestAccessWindow : public QObject
         TestHome home;
         QVERIFY(home.start());
         setTextFiles(home);
-        frmAccessCtrl w(*home.ctx);
+        ReaderSession session(*home.ctx);
+        frmAccessCtrl w(session);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.SSTab1->setCurrentIndex(0);
@@ -142,7 +145,7 @@ class TestAccessWindow : public QObject
         SimRig rig(SimRig::Line::RS232);
         QVERIFY(rig.start());
         setTextFiles(rig.home);
-        frmAccessCtrl w(rig.ctx());
+        frmAccessCtrl w(rig.session());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         clickCheck(w.trvEmp, w.trvEmp->topLevelItem(0));
@@ -178,7 +181,8 @@ class TestAccessWindow : public QObject
             QVERIFY2(f.ready(), qPrintable(f.problem));
             f.exec("INSERT INTO \"Members\" (\"MemID\", \"FirstName\", \"LastName\", \"Status\") VALUES "
                    "('100', 'Ann', 'Lee', 1)");
-            frmAccessCtrl w(f.ctx());
+            ReaderSession session(f.ctx());
+            frmAccessCtrl w(session);
             QCOMPARE(w.SSTab1->tabText(0), QStringLiteral("Members"));
             QCOMPARE(w.chkEmpSch->text(), QStringLiteral("Download selected Member schedules"));
             QCOMPARE(w.CmdUEmpList->text(), QStringLiteral("Member list"));
@@ -192,7 +196,8 @@ class TestAccessWindow : public QObject
         {
             CompanionFixture f(Product::Pelto, CompanionFixture::Backend::SQLite);
             QVERIFY2(f.ready(), qPrintable(f.problem));
-            frmAccessCtrl w(f.ctx());
+            ReaderSession session(f.ctx());
+            frmAccessCtrl w(session);
             QCOMPARE(visibleItems(w.mnuDownload),
                      (QStringList{"&Employee List", "&Schedule List", "&Close"}));
             QCOMPARE(w.mnuPurgeMemSchList->text(), QStringLiteral("Employee && Schedule List"));
