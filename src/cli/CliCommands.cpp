@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "cli/AccessCommands.h"
 #include "cli/AttendanceCommands.h"
 #include "cli/ConfigCommands.h"
 #include "cli/PollCommands.h"
@@ -337,6 +338,24 @@ const QList<CliCommand>& cliCommands()
          0,
          0,
          runPurgeCommand},
+        {QStringLiteral("upload-schedules"), QStringLiteral("[--all-readers] NUMBER..."),
+         QStringLiteral("write schedules of the data source into the reader (--all-readers: every reader of "
+                        "the RS485 list)"),
+         CliNeeds::Line, 1, -1, runUploadSchedulesCommand},
+        {QStringLiteral("upload-list"),
+         QStringLiteral("[--all-readers] (--ids ID... | --all) [--with-schedules]"),
+         QStringLiteral("write people of the data source into the reader's access list, their schedules "
+                        "first with --with-schedules"),
+         CliNeeds::Line, 1, -1, runUploadListCommand},
+        {QStringLiteral("download-list"), QStringLiteral("[--all-readers] [FILE]"),
+         QStringLiteral("read the reader's access list (ID,schedule per line), appended to FILE when given"),
+         CliNeeds::Line, 0, 2, runDownloadListCommand},
+        {QStringLiteral("download-schedule"), QStringLiteral("[--all-readers] NUMBER [FILE]"),
+         QStringLiteral("read one schedule (1-100) out of the reader, appended to FILE when given"),
+         CliNeeds::Line, 1, 3, runDownloadScheduleCommand},
+        {QStringLiteral("purge-lists"), QStringLiteral("[--all-readers]"),
+         QStringLiteral("erase the access list and schedules in the reader (asks; --yes confirms)"),
+         CliNeeds::Line, 0, 1, runPurgeListsCommand},
         {QStringLiteral("detect"), QStringLiteral("[--port N] [--low] [--address FROM-TO]"),
          QStringLiteral("find the line settings (and address) a reader answers to; prints the result "
                         "such as 1,9600,n,8,1,-1"),

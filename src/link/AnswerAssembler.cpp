@@ -33,7 +33,20 @@ bool AnswerAssembler::isEmpty() const
     return m_buffer.isEmpty();
 }
 
-qsizetype AnswerAssembler::wholeLength(const AnswerShape& shape) const
+qsizetype AnswerAssembler::entryLength(const AnswerShape& shape, qsizetype from, qsizetype end,
+                                       bool quiet) const
+{
+    const auto printable = [](char c) { return quint8(c) >= 0x20 && quint8(c) < 0x7f; };
+    // Too few ID characters before it for the end byte to be the schedule,
+    // or a byte before it that is no ID character (so it is the schedule).
+    if (end - from < shape.entryId || !printable(m_buffer.at(end - 1)))
+        return end + 1;
+    if (end + 1 < m_buffer.size())
+        return m_buffer.at(end + 1) == m_buffer.at(end) ? end + 2 : end + 1;
+    return quiet ? end + 1 : 0;
+}
+
+qsizetype AnswerAssembler::wholeLength(const AnswerShape& shape, bool quiet) const
 {
     if (m_buffer.isEmpty())
         return 0;
@@ -57,13 +70,17 @@ qsizetype AnswerAssembler::wholeLength(const AnswerShape& shape) const
         if (from >= m_buffer.size())
             return 0;
         const qsizetype etx = m_buffer.indexOf(ctl::ETX, from);
-        return etx < 0 ? 0 : etx + 1;
+        if (etx < 0)
+            return 0;
+        return shape.entryId > 0 ? entryLength(shape, stx + 1, etx, quiet) : etx + 1;
     }
     case AnswerEnd::Line: {
         // The LF of a CR LF may come in the next read; it is dropped either
         // way, so an answer is the same however the stream was cut.
         const qsizetype cr = m_buffer.indexOf(ctl::CR);
-        return cr < 0 ? 0 : cr + 1;
+        if (cr < 0)
+            return 0;
+        return shape.entryId > 0 ? entryLength(shape, 0, cr, quiet) : cr + 1;
     }
     case AnswerEnd::Quiet:
         return 0;
@@ -71,19 +88,19 @@ qsizetype AnswerAssembler::wholeLength(const AnswerShape& shape) const
     return 0;
 }
 
-AnswerAssembler::Scan AnswerAssembler::scan(const AnswerShape& shape) const
+AnswerAssembler::Scan AnswerAssembler::scan(const AnswerShape& shape, bool quiet) const
 {
     if (m_buffer.isEmpty())
         return Scan::Empty;
-    const qsizetype whole = wholeLength(shape);
+    const qsizetype whole = wholeLength(shape, quiet);
     if (whole > 0)
         return whole > MaxAnswer ? Scan::TooLong : Scan::Whole;
     return m_buffer.size() > MaxAnswer ? Scan::TooLong : Scan::Partial;
 }
 
-QByteArray AnswerAssembler::take(const AnswerShape& shape)
+QByteArray AnswerAssembler::take(const AnswerShape& shape, bool quiet)
 {
-    const qsizetype whole = wholeLength(shape);
+    const qsizetype whole = wholeLength(shape, quiet);
     if (whole == 0)
         return {};
     QByteArray answer = m_buffer.left(whole);

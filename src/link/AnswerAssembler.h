@@ -22,8 +22,15 @@ struct AnswerShape
     int minBody = 0;
     // Also whole as soon as the text holds this (a prompt without a line end).
     QByteArray until;
+    // An access-list entry (Framed or Line): at least this many ID characters,
+    // then one byte whose value is the card's schedule and may be the end byte
+    // itself (ETX 3, CR 13). Where a printable character comes before the end
+    // byte, the byte after it tells whether that end byte was the schedule; when
+    // nothing follows, the entry is whole once the line goes quiet.
+    int entryId = 0;
 
     static AnswerShape framed(int minBody = 0) { return {AnswerEnd::Framed, minBody, {}}; }
+    static AnswerShape entry(AnswerEnd end, int minId) { return {end, 0, {}, minId}; }
     static AnswerShape line() { return {AnswerEnd::Line, 0, {}}; }
     static AnswerShape quiet() { return {AnswerEnd::Quiet, 0, {}}; }
     static AnswerShape lineUntil(const QByteArray& text) { return {AnswerEnd::Line, 0, text}; }
@@ -46,9 +53,11 @@ class AnswerAssembler final
     enum class Scan { Empty, Partial, Whole, TooLong };
 
     void feed(const QByteArray& bytes);
-    Scan scan(const AnswerShape& shape) const;
+    // `quiet`: the line has gone quiet, so an entry that waits only for the
+    // byte after its end is whole.
+    Scan scan(const AnswerShape& shape, bool quiet = false) const;
     // The whole answer at the front (scan() said Whole); "" otherwise.
-    QByteArray take(const AnswerShape& shape);
+    QByteArray take(const AnswerShape& shape, bool quiet = false);
     // Everything gathered (an answer that ended by silence, or the rest of a broken one).
     QByteArray takeAll();
     void clear() { m_buffer.clear(); }
@@ -57,7 +66,10 @@ class AnswerAssembler final
 
   private:
     // Length of the whole answer at the front, 0 when it is not complete.
-    qsizetype wholeLength(const AnswerShape& shape) const;
+    qsizetype wholeLength(const AnswerShape& shape, bool quiet) const;
+    // The same for an access-list entry whose body starts at `from` and
+    // whose first possible end byte is at `end`.
+    qsizetype entryLength(const AnswerShape& shape, qsizetype from, qsizetype end, bool quiet) const;
     void dropLeadingLf();
 
     QByteArray m_buffer;

@@ -111,13 +111,16 @@ Answer AnswerReader::receive(const AnswerShape& shape, const AnswerTiming& timin
             return {Answer::Status::LinkDown, m_assembler.takeAll()};
         if (!empty && shape.end == AnswerEnd::Quiet && sinceByte.elapsed() >= timing.quietMs)
             return {Answer::Status::Whole, m_assembler.takeAll()};
+        if (!empty && shape.entryId > 0 && sinceByte.elapsed() >= timing.quietMs &&
+            m_assembler.scan(shape, true) == AnswerAssembler::Scan::Whole)
+            return {Answer::Status::Whole, m_assembler.take(shape, true)};
         if (sinceByte.elapsed() >= timing.boundMs)
             return {empty ? Answer::Status::Silent : Answer::Status::Incomplete, m_assembler.takeAll()};
         if (started.elapsed() >= timing.capMs || (giveUp && giveUp()))
             return {empty ? Answer::Status::Silent : Answer::Status::Incomplete, m_assembler.takeAll()};
 
         qint64 waitMs = timing.boundMs - sinceByte.elapsed();
-        if (!empty && shape.end == AnswerEnd::Quiet)
+        if (!empty && (shape.end == AnswerEnd::Quiet || shape.entryId > 0))
             waitMs = std::min<qint64>(waitMs, timing.quietMs - sinceByte.elapsed());
         waitMs = std::min<qint64>(waitMs, timing.capMs - started.elapsed());
         pumpUntil(

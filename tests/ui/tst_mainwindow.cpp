@@ -1,6 +1,7 @@
 // The main window: menu rules, toolbar routing, child windows, help, web
 // items, About, Import Database and the exit duties.
 #include "MainFixture.h"
+#include "access/frmAccessCtrl.h"
 #include "config/frmCommTest.h"
 #include "config/frmInternetReader.h"
 #include "config/frmReaderSetup.h"
@@ -314,6 +315,8 @@ class TestMainWindow : public QObject
     {
         MainFixture f;
         frmMDI& w = *f.window;
+        // Taken out again, to see the item as it is before its window is there.
+        w.setCommand(QStringLiteral("mnuReaderDataAccessCtrl"), {});
         QVERIFY(!w.item("mnuReaderDataAccessCtrl")->isEnabled());
         QVERIFY(!w.toolButton("Download")->isEnabled());
         // Greyed for want of its window, and saying so in the menu too.
@@ -354,6 +357,22 @@ class TestMainWindow : public QObject
         w.toolbarClicked(QStringLiteral("Command"));
         w.item("mnuCmdSendCmd")->trigger();
         QCOMPARE(w.findChildren<frmSendCmd*>().size(), 1);
+    }
+
+    // Access Control Data opens the access-control window once, from its item
+    // and from the toolbar (STA mode).
+    void accessControlOpens()
+    {
+        MainFixture f;
+        frmMDI& w = *f.window;
+        w.show();
+        QVERIFY(w.item("mnuReaderDataAccessCtrl")->isEnabled());
+        QVERIFY(!w.item("mnuReaderDataAccessCtrl")
+                     ->toolTip()
+                     .contains(QStringLiteral("not part of this version")));
+        w.item("mnuReaderDataAccessCtrl")->trigger();
+        w.toolbarClicked(QStringLiteral("Download"));
+        QCOMPARE(w.findChildren<frmAccessCtrl*>().size(), 1);
     }
 
     // While an exchange holds the line the status bar says so; a log that a

@@ -1,5 +1,6 @@
 #include "ui/main/frmMDI.h"
 
+#include "access/frmAccessCtrl.h"
 #include "attendance/frmAppSettings.h"
 #include "attendance/frmHoursWorked.h"
 #include "config/OptionTabsWindow.h"
@@ -456,7 +457,7 @@ void frmMDI::registerCommands()
         {n("mnUSTAProgramReader"), [this] { openChild<frmSTAProgram>(); }},
         {n("mnuCmdAddID"), [this] { runReaderCommand(AddCardData); }},
         {n("mnuCmdRemoveID"), [this] { runReaderCommand(RemoveCardData); }},
-        {n("mnuReaderDataAccessCtrl"), {}}, // frmAccessCtrl
+        {n("mnuReaderDataAccessCtrl"), [this] { openChild<frmAccessCtrl>(); }},
         {n("mnuSTAGetTotalRec"), [this] { runReaderCommand(ShowAccessTotals); }},
 
         {n("mnuUtilImportDb"), [this] { importDatabase(); }},

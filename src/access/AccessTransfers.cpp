@@ -1,0 +1,673 @@
+#include "access/AccessTransfers.h"
+
+#include "access/AccessLists.h"
+#include "access/ReaderList.h"
+#include "core/AppContext.h"
+#include "core/ControlChars.h"
+#include "link/AnswerReader.h"
+#include "link/LogFiles.h"
+#include "link/NetLink.h"
+#include "link/SerialLink.h"
+#include "link/TextSink.h"
+#include "protocol/AccessAnswers.h"
+#include "protocol/Framing.h"
+#include "protocol/ListAnswer.h"
+#include "session/LineLock.h"
+#include "session/ReaderSession.h"
+
+namespace tikora {
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+const QByteArray AckByte(1, ctl::ACK);
+// The shortest ID of a list entry: the smallest ID size a reader takes.
+constexpr int MinEntryId = 4;
+
+QString address3(qint16 address)
+{
+    return QStringLiteral("%1").arg(address, 3, 10, QLatin1Char('0'));
+}
+
+QStringList linesOf(QFile& file)
+{
+    QStringList lines;
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines << QString::fromLatin1(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+AccessTransfers::AccessTransfers(ReaderSession& session, AccessLists& lists, TextSink& txtTerm,
+                                 TextSink& txtResponse, TransferProgress* progress)
+    : m_session(session), m_ctx(session.ctx()), m_lists(lists), m_term(txtTerm), m_response(txtResponse),
+      m_progress(progress)
+{
+}
+
+SerialLink& AccessTransfers::serial()
+{
+    return m_session.serial();
+}
+
+NetLink& AccessTransfers::net()
+{
+    return m_session.net();
+}
+
+AccessTransfers::~AccessTransfers() = default;
+
+bool AccessTransfers::allOk() const
+{
+    if (m_outcomes.isEmpty())
+        return false;
+    for (const ReaderTransfer& t : m_outcomes) {
+        if (!t.complete)
+            return false;
+    }
+    return true;
+}
+
+// --- the window's commands ---------------------------------------------------
+
+void AccessTransfers::uploadSchedules()
+{
+    m_outcomes.clear();
+    if (m_running || !m_lists.scheduleSourceReady())
+        return;
+    // A database error is shown; the lines written before it still go.
+    m_lists.WriteScheduleFile();
+    SendScheduleFile(m_lists.scheduleFilePath());
+}
+
+void AccessTransfers::uploadPeople()
+{
+    if (m_running)
+        return;
+    const bool withSchedules =
+        m_ctx.op.ask(QStringLiteral("It is recommended to upload the schedule for each employee\r\n"
+                                    "before you will upload the employee list! \r\n"
+                                    "would you like to upload the schedules now? "),
+                     Button::Ok | Button::Cancel, Icon::Question) == Button::Ok;
+    uploadPeople(withSchedules);
+}
+
+void AccessTransfers::uploadPeople(bool withSchedules)
+{
+    m_outcomes.clear();
+    if (m_running)
+        return;
+    const AccessLists::EmployeeFile file = m_lists.WriteEmployeeFile(withSchedules);
+    m_refused = file.refused;
+    if (!file.written)
+        return;
+    QList<ReaderTransfer> scheduleOutcomes;
+    if (withSchedules && file.schedulesChecked) {
+        uploadSchedules();
+        scheduleOutcomes = m_outcomes;
+    }
+    SendEmployeeFile(m_lists.employeeFilePath());
+    // Either part failing makes the whole upload fail.
+    for (const ReaderTransfer& t : scheduleOutcomes) {
+        if (!t.complete)
+            m_outcomes.prepend(t);
+    }
+}
+
+void AccessTransfers::downloadList()
+{
+    if (m_running)
+        return;
+    ReadListsFromReaders(ChooseOutputFile(m_ctx, QStringLiteral("Data File")));
+}
+
+void AccessTransfers::downloadSchedule()
+{
+    if (m_running)
+        return;
+    const QString path = ChooseOutputFile(m_ctx, QStringLiteral("Data File"));
+    const std::optional<QString> typed =
+        m_ctx.op.askText({QStringLiteral("Enter Schedule#:"), QString(), {}});
+    bool ok = false;
+    const int number = typed ? typed->trimmed().toInt(&ok) : 0;
+    if (!ok || number < 1 || number > 100) {
+        m_ctx.op.inform(QStringLiteral("Invalid Schedule#."));
+        return;
+    }
+    ReadSchedule(number, path);
+}
+
+void AccessTransfers::purge()
+{
+    if (m_running)
+        return;
+    if (m_ctx.op.ask(
+            QStringLiteral("WARNING: This command will erase exiting control list in the reader. Continue?"),
+            Button::Ok | Button::Cancel, Icon::Warning) != Button::Ok)
+        return;
+    PurgeLists();
+}
+
+// --- the line ------------------------------------------------------------------
+
+bool AccessTransfers::sendVia(Via via, qint16 address, const QByteArray& command)
+{
+    switch (via) {
+    case Via::Framed: {
+        const QByteArray frame = frameAddressed(address, command);
+        return !frame.isEmpty() && serial().SendSerial(frame);
+    }
+    case Via::Net:
+        return net().SendNet(command + '\r');
+    case Via::Serial:
+        return serial().SendSerial(command + '\r');
+    }
+    return false;
+}
+
+Answer AccessTransfers::receiveVia(Via via, const AnswerShape& shape)
+{
+    return via == Via::Net ? net().ReceiveNet(shape) : serial().ReceiveSerial(shape);
+}
+
+void AccessTransfers::discardVia(Via via)
+{
+    if (via == Via::Net)
+        net().DiscardInput();
+    else
+        serial().DiscardInput();
+}
+
+QString AccessTransfers::readerName(Via via, qint16 address) const
+{
+    switch (via) {
+    case Via::Framed:
+        return QStringLiteral("the reader at address ") + address3(address);
+    case Via::Net:
+        return QStringLiteral("the network reader");
+    case Via::Serial:
+        break;
+    }
+    return QStringLiteral("the reader");
+}
+
+void AccessTransfers::reportPartial(const ReaderTransfer& t, const QString& what)
+{
+    AppendToLog(
+        m_term,
+        QStringLiteral("%1 of %2 %3 reached %4%5.")
+                .arg(t.reached)
+                .arg(t.lines)
+                .arg(what, t.reader,
+                     t.problem.isEmpty() ? QString() : QStringLiteral(" (") + t.problem + QLatin1Char(')')) +
+            CRLF);
+}
+
+void AccessTransfers::begin(const QString& label)
+{
+    m_running = true;
+    m_done = 0;
+    m_ctx.StopRequested = false;
+    if (m_progress)
+        m_progress->showProgress(label);
+}
+
+void AccessTransfers::end()
+{
+    m_ctx.StopRequested = true;
+    if (m_progress)
+        m_progress->hideProgress();
+    m_running = false;
+}
+
+std::optional<QList<qint16>> AccessTransfers::listAddresses(TextSink& log)
+{
+    const auto rows = GetRecordset(m_ctx);
+    if (!rows)
+        return std::nullopt;
+    return walkAddresses(*rows, log);
+}
+
+// --- uploads ---------------------------------------------------------------------
+
+void AccessTransfers::SendScheduleFile(const QString& path)
+{
+    sendFile(path, Kind::Schedules);
+}
+
+void AccessTransfers::SendEmployeeFile(const QString& path)
+{
+    sendFile(path, Kind::Cards);
+}
+
+void AccessTransfers::sendFile(const QString& path, Kind kind)
+{
+    m_outcomes.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_ctx.op.showError(QString(), file.errorString());
+        return;
+    }
+    const QStringList lines = linesOf(file);
+    file.close();
+    if (m_session.lineBusy()) {
+        m_session.tellLineBusy();
+        return;
+    }
+    const qint16 interface = m_ctx.CommSettings.Interface;
+    const bool ready = interface == TcpIp                  ? m_session.EnsureConnected()
+                       : interface == RS485 && !allReaders ? m_session.EnsurePortOpen()
+                                                           : m_session.OpenPort();
+    begin(QStringLiteral("Transmitting File - ") + path);
+    LineLock lock(m_session);
+    if (!lock) {
+        end();
+        m_session.tellLineBusy();
+        return;
+    }
+    if (ready) {
+        const QString what = kind == Kind::Cards ? QStringLiteral("lines of the person list")
+                                                 : QStringLiteral("lines of the schedule list");
+        const auto serve = [&](Via via, qint16 address) {
+            ReaderTransfer t = sendLines(via, address, lines, kind);
+            if (!t.complete)
+                reportPartial(t, what);
+            m_outcomes << t;
+        };
+        if (interface == TcpIp) {
+            serve(Via::Net, 0);
+        } else if (interface == RS232) {
+            serve(Via::Serial, 0);
+        } else {
+            const QString progress = kind == Kind::Schedules ? QString()
+                                     : m_lists.source() == ListSource::Pelto
+                                         ? QStringLiteral("Uploading employee data to address ")
+                                         : QStringLiteral("Uploading member data to address ");
+            if (!allReaders) {
+                const qint16 address = m_ctx.CurrentReader.Address;
+                AppendToLog(m_term,
+                            (kind == Kind::Schedules ? QStringLiteral("Uploading schedule data to address ")
+                                                     : progress) +
+                                QString::number(address) + CRLF);
+                serve(Via::Framed, address);
+            } else if (const auto addresses = listAddresses(m_term)) {
+                for (qsizetype i = 0; i < addresses->size(); ++i) {
+                    const qint16 address = addresses->at(i);
+                    if (m_ctx.StopRequested) {
+                        // Stopped: the readers not served yet got nothing.
+                        ReaderTransfer t;
+                        t.reader = readerName(Via::Framed, address);
+                        t.lines = int(lines.size());
+                        t.problem = QStringLiteral("stopped");
+                        reportPartial(t, what);
+                        m_outcomes << t;
+                        continue;
+                    }
+                    AppendToLog(m_term, (kind == Kind::Schedules
+                                             ? QStringLiteral("Downloading schedule data to address ")
+                                             : progress) +
+                                            QString::number(address) + CRLF);
+                    serve(Via::Framed, address);
+                }
+            }
+        }
+    }
+    end();
+}
+
+ReaderTransfer AccessTransfers::sendLines(Via via, qint16 address, const QStringList& lines, Kind kind)
+{
+    ReaderTransfer t;
+    t.reader = readerName(via, address);
+    t.lines = int(lines.size());
+    const bool framed = via == Via::Framed;
+    const AnswerShape shape = framed ? AnswerShape::framed() : AnswerShape::line();
+    for (const QString& line : lines) {
+        if (m_ctx.StopRequested) {
+            t.problem = QStringLiteral("stopped");
+            return t;
+        }
+        std::optional<QByteArray> command;
+        if (kind == Kind::Cards) {
+            if (const auto card = parseEmployeeLine(line))
+                command = addCardCommand(*card);
+        } else {
+            command = addScheduleCommand(line);
+        }
+        if (!command) {
+            AppendToLog(m_term, line + QStringLiteral(" - not sent: not a line of this list") + CRLF);
+            continue;
+        }
+        discardVia(via);
+        if (!sendVia(via, address, *command)) {
+            t.problem = QStringLiteral("the command could not be sent");
+            return t;
+        }
+        const Answer answer = receiveVia(via, shape);
+        if (answer.bytes.isEmpty()) {
+            m_ctx.op.inform(QStringLiteral("Reader did not respond!"));
+            t.problem = QStringLiteral("no answer");
+            return t;
+        }
+        if (framed && answer.bytes.contains(ctl::NAK)) {
+            m_ctx.op.inform(kind == Kind::Cards ? QStringLiteral("Reader did not recognize command.")
+                                                : QStringLiteral("Reader did not acknowledge command."));
+            t.problem = QStringLiteral("refused");
+            return t;
+        }
+        const QString clean = CleanListAnswer(answer.bytes, framed);
+        AppendToLog(
+            m_term,
+            line + QStringLiteral(" - ") +
+                (kind == Kind::Cards ? GetEmployeeDldResponse(clean) : GetScheduleDldResponse(clean)) + CRLF);
+        ++t.reached;
+        if (m_progress)
+            m_progress->linesDone(++m_done);
+        if (framed && !serial().SendSerial(AckByte)) {
+            t.problem = QStringLiteral("the confirmation could not be sent");
+            return t;
+        }
+    }
+    t.complete = true;
+    return t;
+}
+
+// --- read-back ---------------------------------------------------------------------
+
+bool AccessTransfers::openOutput(const QString& path)
+{
+    m_output.reset();
+    if (path.isEmpty())
+        return false;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        m_ctx.op.showError(QString(), file->errorString());
+        return false;
+    }
+    m_output = std::move(file);
+    return true;
+}
+
+void AccessTransfers::writeOutput(const QString& line)
+{
+    if (m_output)
+        WriteFileLine(m_ctx, m_output, line);
+}
+
+void AccessTransfers::ReadListsFromReaders(const QString& path)
+{
+    m_outcomes.clear();
+    if (m_session.lineBusy()) {
+        m_session.tellLineBusy();
+        return;
+    }
+    openOutput(path);
+    const qint16 interface = m_ctx.CommSettings.Interface;
+    const bool ready = interface == TcpIp                  ? m_session.EnsureConnected()
+                       : interface == RS485 && !allReaders ? m_session.EnsurePortOpen()
+                                                           : m_session.OpenPort();
+    begin(path.isEmpty() ? QStringLiteral("Downloading data....")
+                         : QStringLiteral("Downloading data into file - ") + path);
+    LineLock lock(m_session);
+    if (lock && ready) {
+        const auto serve = [&](Via via, qint16 address) {
+            ReaderTransfer t = readList(via, address);
+            if (!t.complete)
+                AppendToLog(m_term, QStringLiteral("The list of %1 is not complete: %2 entries read (%3).")
+                                            .arg(t.reader)
+                                            .arg(t.reached)
+                                            .arg(t.problem) +
+                                        CRLF);
+            m_outcomes << t;
+        };
+        if (interface == TcpIp) {
+            serve(Via::Net, 0);
+        } else if (interface == RS232) {
+            serve(Via::Serial, 0);
+        } else if (!allReaders) {
+            AppendToLog(m_term, QStringLiteral("Downloading access control list from address ") +
+                                    QString::number(m_ctx.CurrentReader.Address) + CRLF);
+            serve(Via::Framed, m_ctx.CurrentReader.Address);
+        } else if (const auto addresses = listAddresses(m_term)) {
+            for (const qint16 address : *addresses) {
+                AppendToLog(m_term, QStringLiteral("Downloading access control list from address ") +
+                                        QString::number(address) + CRLF);
+                serve(Via::Framed, address);
+                if (m_ctx.StopRequested)
+                    break;
+            }
+        }
+    } else if (!lock) {
+        m_session.tellLineBusy();
+    }
+    end();
+    m_response.clear();
+    m_output.reset();
+    EndOfList = true;
+}
+
+ReaderTransfer AccessTransfers::readList(Via via, qint16 address)
+{
+    ReaderTransfer t;
+    t.reader = readerName(via, address);
+    const bool framed = via == Via::Framed;
+    discardVia(via);
+    if (!sendVia(via, address, "ur")) {
+        t.problem = QStringLiteral("the command could not be sent");
+        return t;
+    }
+    if (framed) {
+        const Answer rewind = receiveVia(via, AnswerShape::framed());
+        if (!rewind.bytes.contains(ctl::ACK)) {
+            m_ctx.op.inform(QStringLiteral("Reader did not respond"));
+            t.problem = QStringLiteral("no answer");
+            return t;
+        }
+    }
+    EndOfList = false;
+    const AnswerShape shape = AnswerShape::entry(framed ? AnswerEnd::Framed : AnswerEnd::Line, MinEntryId);
+    for (int asked = 0; asked <= MaxListEntries; ++asked) {
+        if (m_ctx.StopRequested) {
+            t.problem = QStringLiteral("stopped");
+            return t;
+        }
+        if (!sendVia(via, address, "u")) {
+            t.problem = QStringLiteral("the command could not be sent");
+            return t;
+        }
+        Answer answer = receiveVia(via, shape);
+        // An unaddressed reader may confirm the rewind; the entry follows it.
+        if (!framed && answer.bytes == AckByte)
+            answer = receiveVia(via, shape);
+        if (answer.bytes.isEmpty()) {
+            m_ctx.op.inform(QStringLiteral("Reader did not respond!"));
+            t.problem = QStringLiteral("no answer");
+            return t;
+        }
+        if (framed && answer.bytes.startsWith(ctl::NAK)) {
+            m_ctx.op.inform(QStringLiteral("Reader did not respond"));
+            t.problem = QStringLiteral("refused");
+            return t;
+        }
+        const ListEntry entry = readListEntry(answer.bytes, framed);
+        if (entry.kind == ListEntry::End) {
+            // Only the unaddressed lines show the end marker.
+            if (!framed)
+                AppendToLog(m_term, QStringLiteral("END") + CRLF);
+            EndOfList = true;
+        } else if (entry.kind == ListEntry::Entry) {
+            AppendToLog(m_term, entry.line() + CRLF);
+            writeOutput(entry.line());
+            ++t.reached;
+            if (m_progress)
+                m_progress->linesDone(++m_done);
+        }
+        if (framed && !serial().SendSerial(AckByte)) {
+            t.problem = QStringLiteral("the confirmation could not be sent");
+            return t;
+        }
+        if (EndOfList) {
+            t.lines = t.reached;
+            t.complete = true;
+            return t;
+        }
+    }
+    t.problem = QStringLiteral("the list did not end");
+    return t;
+}
+
+void AccessTransfers::ReadSchedule(int number, const QString& path)
+{
+    m_outcomes.clear();
+    if (m_session.lineBusy()) {
+        m_session.tellLineBusy();
+        return;
+    }
+    openOutput(path);
+    const QString schNo = QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
+    const qint16 interface = m_ctx.CommSettings.Interface;
+    const bool ready = interface == TcpIp                  ? m_session.EnsureConnected()
+                       : interface == RS485 && !allReaders ? m_session.EnsurePortOpen()
+                                                           : m_session.OpenPort();
+    begin(path.isEmpty() ? QStringLiteral("Downloading data....")
+                         : QStringLiteral("Downloading data into file - ") + path);
+    LineLock lock(m_session);
+    if (lock && ready) {
+        if (interface == TcpIp) {
+            readScheduleFrom(Via::Net, 0, schNo);
+        } else if (interface == RS232) {
+            readScheduleFrom(Via::Serial, 0, schNo);
+        } else if (!allReaders) {
+            readScheduleFrom(Via::Framed, m_ctx.CurrentReader.Address, schNo);
+        } else if (const auto addresses = listAddresses(m_term)) {
+            for (const qint16 address : *addresses)
+                readScheduleFrom(Via::Framed, address, schNo);
+        }
+    } else if (!lock) {
+        m_session.tellLineBusy();
+    }
+    end();
+    m_response.clear();
+    m_output.reset();
+}
+
+void AccessTransfers::readScheduleFrom(Via via, qint16 address, const QString& number)
+{
+    ReaderTransfer t;
+    t.reader = readerName(via, address);
+    t.lines = 1;
+    const bool framed = via == Via::Framed;
+    discardVia(via);
+    if (!sendVia(via, address, "SR" + number.toLatin1())) {
+        t.problem = QStringLiteral("the command could not be sent");
+        m_outcomes << t;
+        return;
+    }
+    const Answer answer = receiveVia(via, framed ? AnswerShape::framed() : AnswerShape::line());
+    if (answer.bytes.isEmpty() || (framed && answer.bytes.startsWith(ctl::NAK))) {
+        AppendToLog(m_response, framed ? QStringLiteral("Reader at address ") + address3(address) +
+                                             QStringLiteral(" did not respond.") + CRLF
+                                       : QStringLiteral("Reader did not respond!") + CRLF);
+        t.problem = QStringLiteral("no answer");
+        m_outcomes << t;
+        return;
+    }
+    if (framed)
+        serial().SendSerial(AckByte); // the reader waits for it after a data answer
+    const std::optional<QByteArray> body = answerBody(answer.bytes, framed);
+    WriteSchToTerm(framed ? address : -1, number, body.value_or(answer.bytes));
+    t.reached = 1;
+    t.complete = answer.whole() && body && body->size() > 55;
+    if (!t.complete)
+        t.problem = QStringLiteral("no schedule in the answer");
+    m_outcomes << t;
+}
+
+void AccessTransfers::WriteSchToTerm(int addr, const QString& schNo, const QByteArray& response)
+{
+    AppendToLog(m_term, QStringLiteral("Schedule# ") + schNo +
+                            (addr < 0 ? QString() : QStringLiteral(" at address ") + QString::number(addr)) +
+                            CRLF);
+    const QStringList lines = scheduleDayLines(response);
+    if (lines.isEmpty()) {
+        m_ctx.op.inform(QStringLiteral("Unable to retrieve schedule. Try again."));
+        return;
+    }
+    for (const QString& line : lines) {
+        AppendToLog(m_term, line + CRLF);
+        writeOutput(line);
+    }
+}
+
+// --- purge -------------------------------------------------------------------------
+
+void AccessTransfers::PurgeLists()
+{
+    m_outcomes.clear();
+    if (m_session.lineBusy()) {
+        m_session.tellLineBusy();
+        return;
+    }
+    const qint16 interface = m_ctx.CommSettings.Interface;
+    const bool ready = interface == TcpIp                  ? m_session.EnsureConnected()
+                       : interface == RS485 && !allReaders ? m_session.EnsurePortOpen()
+                                                           : m_session.OpenPort();
+    if (!ready)
+        return;
+    LineLock lock(m_session);
+    if (!lock) {
+        m_session.tellLineBusy();
+        return;
+    }
+    const auto erase = [&](Via via, qint16 address) {
+        ReaderTransfer t;
+        t.reader = readerName(via, address);
+        t.lines = 1;
+        discardVia(via);
+        if (!sendVia(via, address, "cd")) {
+            t.problem = QStringLiteral("the command could not be sent");
+            return t;
+        }
+        if (via != Via::Framed) {
+            // These readers do not answer the erase.
+            t.reached = 1;
+            t.complete = true;
+            return t;
+        }
+        const Answer answer = receiveVia(via, AnswerShape::framed());
+        t.complete = answer.bytes.contains(ctl::ACK);
+        t.reached = t.complete ? 1 : 0;
+        if (!t.complete)
+            t.problem = QStringLiteral("no answer");
+        return t;
+    };
+    if (interface == TcpIp) {
+        m_outcomes << erase(Via::Net, 0);
+    } else if (interface == RS232) {
+        m_outcomes << erase(Via::Serial, 0);
+    } else if (!allReaders) {
+        const ReaderTransfer t = erase(Via::Framed, m_ctx.CurrentReader.Address);
+        if (t.problem != QLatin1String("the command could not be sent"))
+            m_response.append(t.complete ? QStringLiteral("List erased!")
+                                         : QStringLiteral("Reader did not respond."));
+        m_outcomes << t;
+    } else if (const auto addresses = listAddresses(m_response)) {
+        for (const qint16 address : *addresses) {
+            const ReaderTransfer t = erase(Via::Framed, address);
+            if (t.problem != QLatin1String("the command could not be sent"))
+                AppendToLog(m_response,
+                            t.complete ? QStringLiteral("List Erased at address ") + address3(address) + CRLF
+                                       : QStringLiteral("Reader at address ") + address3(address) +
+                                             QStringLiteral(" did not respond.") + CRLF);
+            m_outcomes << t;
+        }
+    }
+}
+
+} // namespace tikora
