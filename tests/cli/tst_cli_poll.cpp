@@ -2,6 +2,7 @@
 #include "CliProcess.h"
 #include "link/ByteTrace.h"
 #include "polling/PollFile.h"
+#include "session/ReaderSession.h"
 
 #include <QDate>
 #include <QDir>
