@@ -73,7 +73,9 @@ QList<ReaderClockReport> ReadReaderClocks(ReaderSession& session, bool allReader
     AppContext& ctx = session.ctx();
     QList<ReaderClockReport> reports;
     for (const Target& target : targets(ctx, allReaders)) {
-        ReaderClockReport report{target.name, target.address};
+        ReaderClockReport report;
+        report.reader = target.name;
+        report.address = target.address;
         withReader(ctx, target, [&] {
             const QDateTime now = ctx.clock.now();
             read(session, report, now, now);
@@ -92,7 +94,9 @@ QList<ReaderClockReport> SetReaderClocks(ReaderSession& session, bool allReaders
     QDateTime started = ctx.clock.now();
     started = started.addMSecs(-started.time().msec());
     for (const Target& target : targets(ctx, allReaders)) {
-        ReaderClockReport report{target.name, target.address};
+        ReaderClockReport report;
+        report.reader = target.name;
+        report.address = target.address;
         withReader(ctx, target, [&] {
             // Readers keep whole seconds: send at the start of one.
             const int msec = ctx.clock.now().time().msec();
