@@ -332,7 +332,7 @@ class TestOptionWindows : public QObject
         const QByteArray traced = trace.readAll();
         QVERIFY(traced.contains("-> (13 bytes of a password, not shown)"));
         QVERIFY(traced.contains("-> 70 0D ")); // Check is no secret
-        for (const QByteArray secret : {QByteArray("K7#2Q"), QByteArray("48263")}) {
+        for (const QByteArray& secret : {QByteArray("K7#2Q"), QByteArray("48263")}) {
             QVERIFY(!traced.contains(secret));
             QVERIFY(!traced.contains(secret.toHex(' ').toUpper()));
         }
