@@ -42,7 +42,8 @@ class tst_lineclaim : public QObject
                      {QStringLiteral("-o"), text.fileName(), QStringLiteral("sleep"), QStringLiteral("10")});
         QVERIFY(holder.waitForStarted());
         LineClaim claim(line);
-        QTRY_VERIFY(!LineClaim(line).tryTake());
+        QTRY_VERIFY(claim.holder()); // looking changes nothing; taking would rewrite the file
+        QVERIFY(!claim.tryTake());
         QVERIFY(LineClaim(QStringLiteral("192.168.1.20:23")).tryTake()); // another line is free
 
         const auto who = claim.holder();

@@ -155,7 +155,9 @@ class tst_help : public QObject
         for (auto m = quoted.globalMatch(html); m.hasNext();) {
             ++messages;
             for (const QString& part : m.next().captured(1).split(placeholder, Qt::SkipEmptyParts)) {
-                const QString text = plainText(part);
+                // A part may start with the punctuation that closes a placeholder: "); try again".
+                static const QRegularExpression leading(QStringLiteral("^[\\s\\p{P}]+"));
+                const QString text = plainText(part).remove(leading);
                 if (text.size() >= 4 && !sources.contains(text))
                     unknown << text;
             }
