@@ -4,6 +4,7 @@
 #include "access/AccessTransfers.h"
 #include "cli/CliCommands.h"
 #include "cli/TerminalOperator.h"
+#include "cli/TerminalSink.h"
 #include "core/AppContext.h"
 #include "link/TextSink.h"
 
@@ -12,28 +13,6 @@
 namespace tikora {
 
 namespace {
-
-// A text box of the window on the terminal, in the order of events.
-class TerminalSink final : public TextSink
-{
-  public:
-    explicit TerminalSink(QTextStream& out) : m_out(out) {}
-    QString text() const override { return {}; }
-    qsizetype length() const override { return 0; }
-    void append(const QString& text) override
-    {
-        QString t = text;
-        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        m_out << t;
-        m_out.flush();
-    }
-    void removeFirst(qsizetype) override {}
-    void clear() override {}
-
-  private:
-    QTextStream& m_out;
-};
 
 class ProgressLine final : public TransferProgress
 {

@@ -5,6 +5,7 @@
 #include "cli/CliCommands.h"
 #include "cli/RunLog.h"
 #include "cli/TerminalOperator.h"
+#include "cli/TerminalSink.h"
 #include "core/AppContext.h"
 #include "link/TextSink.h"
 #include "polling/PollEngine.h"
@@ -25,33 +26,6 @@ extern "C" void onStopSignal(int)
 {
     g_stopSignal = 1;
 }
-
-// The window's text boxes on the terminal: through the same stream as the
-// operator's boxes, so the order on the terminal is the order of events.
-class StreamSink final : public TextSink
-{
-  public:
-    explicit StreamSink(QTextStream& out) : m_out(out) {}
-    QString text() const override { return {}; }
-    qsizetype length() const override { return 0; }
-    void append(const QString& text) override
-    {
-        QString t = text;
-        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        t.remove(QChar(0));
-        m_out << t;
-        m_out.flush();
-        m_written = m_written || !t.isEmpty();
-    }
-    void removeFirst(qsizetype) override {}
-    void clear() override {}
-    bool written() const { return m_written; }
-
-  private:
-    QTextStream& m_out;
-    bool m_written = false;
-};
 
 class ProgressLine final : public PollProgress
 {
@@ -192,8 +166,8 @@ int runPollCommand(CliRun& run)
                    "and \"Data File\".\n";
         return exitcode::Usage;
     }
-    StreamSink term(run.out);
-    StreamSink response(run.out);
+    TerminalSink term(run.out);
+    TerminalSink response(run.out);
     ProgressLine progress(run.out);
     PollEngine engine(run.session, term, response, &progress);
     engine.allReaders = all;
@@ -230,8 +204,8 @@ int runPollCommand(CliRun& run)
 
 int runPurgeCommand(CliRun& run)
 {
-    StreamSink term(run.out);
-    StreamSink response(run.out);
+    TerminalSink term(run.out);
+    TerminalSink response(run.out);
     PollEngine engine(run.session, term, response);
     if (const auto why = unavailable(ReaderCommand::Purge, run.session.commandState())) {
         run.err << *why << '\n';

@@ -190,8 +190,8 @@ class TestSettings : public QObject
         home.ctx->CommSettings.PollDelay = 77;
         home.op.clear();
         LoadSettings(*home.ctx);
-        // Application has 10 fields, Communication 6, Reader (RS232) 1.
-        QCOMPARE(home.op.transcript.size(), 17);
+        // Application has 11 fields, Communication 6, Reader (RS232) 1.
+        QCOMPARE(home.op.transcript.size(), 18);
         QCOMPARE(home.ctx->CommSettings.PollDelay, 77);
     }
 
