@@ -186,7 +186,8 @@ void NetLink::Connect()
     // (a scheduled poll) is not connected to.
     auto claim = std::make_unique<LineClaim>(LineClaim::netLine(endpoint->host, endpoint->port));
     if (!claim->tryTake()) {
-        const QString text = claim->busyText().chopped(1) + QStringLiteral("; try again when it has finished.");
+        const QString text =
+            claim->busyText().chopped(1) + QStringLiteral("; try again when it has finished.");
         QMetaObject::invokeMethod(
             this, [this, text] { refuse(text); }, Qt::QueuedConnection);
         return;

@@ -162,12 +162,14 @@ class TestCliPoll : public QObject
         QVERIFY(rig.sim().setFaults(SimRig::readerName(1), {.delayMs = 100})); // a slow first run: 6 s
 
         QProcess first;
-        first.start(QStringLiteral(TIKORA_CLI), {"--home", rig.home.path(), "--yes", "poll", "--all", "--purge"});
+        first.start(QStringLiteral(TIKORA_CLI),
+                    {"--home", rig.home.path(), "--yes", "poll", "--all", "--purge"});
         QVERIFY(first.waitForStarted());
         QVERIFY(QTest::qWaitFor([&] { return rig.sim().commandTexts(SimRig::readerName(1)).count("l") >= 2; },
                                 20000));
         QProcess patient;
-        patient.start(QStringLiteral(TIKORA_CLI), {"--home", rig.home.path(), "--wait", "120", "poll", "--all"});
+        patient.start(QStringLiteral(TIKORA_CLI),
+                      {"--home", rig.home.path(), "--wait", "120", "poll", "--all"});
         QVERIFY(patient.waitForStarted());
 
         const Run second = cli(rig, {"--wait", "1", "poll", "--all"});
@@ -199,13 +201,17 @@ class TestCliPoll : public QObject
         const auto has = [&](const QString& pattern) {
             return !lines.filter(QRegularExpression(pattern)).isEmpty();
         };
-        QVERIFY2(has("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\| poll --all --purge \\| Reader at address 001 \\| "
+        QVERIFY2(has("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\| poll --all --purge \\| Reader at "
+                     "address 001 \\| "
                      "60 records \\| complete \\| erased$"),
                  qPrintable(lines.join('\n')));
-        QVERIFY(has("\\| poll --all --purge \\| run \\| 2 readers, 0 not complete \\| 90 records \\| no import \\| "
-                    "exit 0$"));
-        QVERIFY(has("\\| poll --all \\| run \\| The line .* is in use by tikora-cli poll --all --purge .* \\| exit 3$"));
-        QVERIFY(has("\\| poll --all \\| run \\| 2 readers, 0 not complete \\| 0 records \\| no import \\| exit 0$"));
+        QVERIFY(has(
+            "\\| poll --all --purge \\| run \\| 2 readers, 0 not complete \\| 90 records \\| no import \\| "
+            "exit 0$"));
+        QVERIFY(has("\\| poll --all \\| run \\| The line .* is in use by tikora-cli poll --all --purge .* "
+                    "\\| exit 3$"));
+        QVERIFY(has(
+            "\\| poll --all \\| run \\| 2 readers, 0 not complete \\| 0 records \\| no import \\| exit 0$"));
         QCOMPARE(lines.size(), 7);
     }
 
@@ -243,13 +249,15 @@ class TestCliPoll : public QObject
         const auto pieces = ByteTrace::parse(text);
         QByteArray expectedSent = rig.sim().bytesReceived(rig.trafficName());
         if (kind == SimRig::Line::Tcp) {
-            QVERIFY(!text.contains("tulipbay") && !text.contains(QByteArray("tulipbay").toHex(' ').toUpper()));
+            QVERIFY(!text.contains("tulipbay") &&
+                    !text.contains(QByteArray("tulipbay").toHex(' ').toUpper()));
             QVERIFY(text.contains("-> (10 bytes of a password, not shown)"));
             QVERIFY(expectedSent.contains("tulipbay\r\n"));
             expectedSent.replace("tulipbay\r\n", "");
         }
         QCOMPARE(ByteTrace::stream(pieces, ByteTrace::Direction::Sent), expectedSent);
-        QCOMPARE(ByteTrace::stream(pieces, ByteTrace::Direction::Received), rig.sim().bytesSent(rig.trafficName()));
+        QCOMPARE(ByteTrace::stream(pieces, ByteTrace::Direction::Received),
+                 rig.sim().bytesSent(rig.trafficName()));
     }
 
     // detect and set-line drive the detection and Set of the setup window.
