@@ -3,7 +3,6 @@
 #include "config/OptionSend.h"
 #include "config/OptionWidgets.h"
 #include "core/AppContext.h"
-#include "core/CloseWindow.h"
 #include "protocol/OptionCommands.h"
 #include "session/ReaderSession.h"
 
@@ -103,26 +102,19 @@ void OptionTabsWindow::selectTab(int index)
 
 void OptionTabsWindow::send(const OptionRow& row, QWidget* field)
 {
-    if (m_running)
-        return;
-    m_running = true;
-    const OptionSendResult result = SendOptionRow(m_session, row, field ? OptionFieldText(field) : QString());
-    if (result.response)
-        txtResponse->setText(*result.response);
-    m_running = false;
-    if (m_closeAfterExchange)
-        CloseWindow(this);
+    m_guard.run([&] {
+        const OptionSendResult result =
+            SendOptionRow(m_session, row, field ? OptionFieldText(field) : QString());
+        if (result.response)
+            txtResponse->setText(*result.response);
+    });
 }
 
 void OptionTabsWindow::closeEvent(QCloseEvent* event)
 {
     // The exchange holds this window's controls: it closes when the exchange returns.
-    if (m_running) {
-        m_closeAfterExchange = true;
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
+    if (!m_guard.putOff(event))
+        QWidget::closeEvent(event);
 }
 
 frmBarcodesProp::frmBarcodesProp(ReaderSession& session, QWidget* parent)

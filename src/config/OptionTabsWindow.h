@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WindowGuard.h"
+
 #include <QHash>
 #include <QList>
 #include <QWidget>
@@ -36,7 +38,7 @@ class OptionTabsWindow : public QWidget
     QPushButton* rowButton(const QString& array, int index) const;
     // Selects a tab by index, as the menu items do.
     void selectTab(int index);
-    bool exchangeRunning() const { return m_running; }
+    bool exchangeRunning() const { return m_guard.running(); }
 
   protected:
     OptionTabsWindow(ReaderSession& session, const QString& windowName, const QString& caption,
@@ -49,8 +51,7 @@ class OptionTabsWindow : public QWidget
     AppContext& m_ctx;
     ReaderSession& m_session;
     QHash<QString, QList<QPushButton*>> m_buttons;
-    bool m_running = false;
-    bool m_closeAfterExchange = false;
+    WindowGuard m_guard{this}; // the window stays while its exchange runs
 };
 
 // "KVT Reader - Barcodes Options": the barcode symbologies, one tab each.

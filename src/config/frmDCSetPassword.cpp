@@ -146,23 +146,13 @@ frmDCSetPassword::frmDCSetPassword(ReaderSession& session, QWidget* parent)
 
 template <class F> void frmDCSetPassword::run(F exchange)
 {
-    if (m_running)
-        return;
-    m_running = true;
-    exchange();
-    m_running = false;
-    if (m_closeAfterExchange)
-        CloseWindow(this);
+    m_guard.run(exchange);
 }
 
 void frmDCSetPassword::closeEvent(QCloseEvent* event)
 {
-    if (m_running) {
-        m_closeAfterExchange = true;
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
+    if (!m_guard.putOff(event))
+        QWidget::closeEvent(event);
 }
 
 } // namespace tikora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WindowGuard.h"
+
 #include <QWidget>
 
 class QLineEdit;
@@ -40,8 +42,7 @@ class frmDCSetPassword final : public QWidget
 
     AppContext& m_ctx;
     ReaderSession& m_session;
-    bool m_running = false;
-    bool m_closeAfterExchange = false;
+    WindowGuard m_guard{this}; // the window stays while its exchange runs
 };
 
 } // namespace tikora

@@ -3,7 +3,6 @@
 #include "config/OptionSend.h"
 #include "config/OptionWidgets.h"
 #include "core/AppContext.h"
-#include "core/CloseWindow.h"
 #include "protocol/OptionCommands.h"
 #include "session/ReaderSession.h"
 
@@ -275,25 +274,19 @@ void frmJProp::sendChosen(const Options& options, const QString& fallback, const
 void frmJProp::sendRow(const QString& rowName, const QString& value)
 {
     const OptionRow* row = FindOptionRow(rowName);
-    if (!row || m_running)
+    if (!row)
         return;
-    m_running = true;
-    const OptionSendResult result = SendOptionRow(m_session, *row, value);
-    if (result.response)
-        txtResponse->setText(*result.response);
-    m_running = false;
-    if (m_closeAfterExchange)
-        CloseWindow(this);
+    m_guard.run([&] {
+        const OptionSendResult result = SendOptionRow(m_session, *row, value);
+        if (result.response)
+            txtResponse->setText(*result.response);
+    });
 }
 
 void frmJProp::closeEvent(QCloseEvent* event)
 {
-    if (m_running) {
-        m_closeAfterExchange = true;
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
+    if (!m_guard.putOff(event))
+        QWidget::closeEvent(event);
 }
 
 } // namespace tikora

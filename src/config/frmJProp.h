@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WindowGuard.h"
+
 #include <QList>
 #include <QPair>
 #include <QWidget>
@@ -56,7 +58,7 @@ class frmJProp final : public QWidget
 
     // The option of a row (by its command-line name, "led.power-on.red-on").
     QRadioButton* option(const QString& rowName) const;
-    bool exchangeRunning() const { return m_running; }
+    bool exchangeRunning() const { return m_guard.running(); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,8 +78,7 @@ class frmJProp final : public QWidget
     QHash<QString, QRadioButton*> m_options;
     QHash<QString, QLineEdit*> m_fields;
     Options m_powerOn, m_goodRead, m_speaker, m_relay, m_relayTest, m_timeDisplay;
-    bool m_running = false;
-    bool m_closeAfterExchange = false;
+    WindowGuard m_guard{this}; // the window stays while its exchange runs
 };
 
 } // namespace tikora

@@ -152,25 +152,19 @@ void frmSTAProgram::sendChosen(const QStringList& rows)
 void frmSTAProgram::sendRow(const QString& rowName, const QString& value)
 {
     const OptionRow* row = FindOptionRow(rowName);
-    if (!row || m_running)
+    if (!row)
         return;
-    m_running = true;
-    const OptionSendResult result = SendOptionRow(m_session, *row, value);
-    if (result.response)
-        txtResponse->setText(*result.response);
-    m_running = false;
-    if (m_closeAfterExchange)
-        CloseWindow(this);
+    m_guard.run([&] {
+        const OptionSendResult result = SendOptionRow(m_session, *row, value);
+        if (result.response)
+            txtResponse->setText(*result.response);
+    });
 }
 
 void frmSTAProgram::closeEvent(QCloseEvent* event)
 {
-    if (m_running) {
-        m_closeAfterExchange = true;
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
+    if (!m_guard.putOff(event))
+        QWidget::closeEvent(event);
 }
 
 } // namespace tikora

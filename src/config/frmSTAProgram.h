@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WindowGuard.h"
+
 #include <QHash>
 #include <QWidget>
 
@@ -48,8 +50,7 @@ class frmSTAProgram final : public QWidget
     AppContext& m_ctx;
     ReaderSession& m_session;
     QHash<QString, QRadioButton*> m_options;
-    bool m_running = false;
-    bool m_closeAfterExchange = false;
+    WindowGuard m_guard{this}; // the window stays while its exchange runs
 };
 
 } // namespace tikora

@@ -156,36 +156,22 @@ int frmSetTime::weekdayToSet() const
 
 void frmSetTime::getTime()
 {
-    if (m_running)
-        return;
-    m_running = true;
-    txtReaderTime->clear();
-    if (const auto reading = GetReaderTime(m_session))
-        txtReaderTime->setText(reading->shown);
-    m_running = false;
-    if (m_closeAfterExchange)
-        CloseWindow(this);
+    m_guard.run([this] {
+        txtReaderTime->clear();
+        if (const auto reading = GetReaderTime(m_session))
+            txtReaderTime->setText(reading->shown);
+    });
 }
 
 void frmSetTime::setTime()
 {
-    if (m_running)
-        return;
-    m_running = true;
-    SetReaderTime(m_session, dateToSet(), timeToSet(), weekdayToSet());
-    m_running = false;
-    if (m_closeAfterExchange)
-        CloseWindow(this);
+    m_guard.run([this] { SetReaderTime(m_session, dateToSet(), timeToSet(), weekdayToSet()); });
 }
 
 void frmSetTime::closeEvent(QCloseEvent* event)
 {
-    if (m_running) {
-        m_closeAfterExchange = true;
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
+    if (!m_guard.putOff(event))
+        QWidget::closeEvent(event);
 }
 
 } // namespace tikora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WindowGuard.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -53,8 +55,7 @@ class frmSetTime final : public QWidget
     bool m_dateEdited = false;
     bool m_timeEdited = false;
     bool m_dayChosen = false;
-    bool m_running = false;
-    bool m_closeAfterExchange = false;
+    WindowGuard m_guard{this}; // the window stays while its exchange runs
 };
 
 } // namespace tikora
