@@ -4,7 +4,6 @@
 #include "attendance/Companion.h"
 
 #include <QFile>
-#include <QSqlQuery>
 #include <QTest>
 
 using namespace tikora;
@@ -35,12 +34,7 @@ class TestCliAccess : public QObject
     {
         SimRig rig(SimRig::Line::RS485, ReaderMode::STA, {1, 2});
         QVERIFY(rig.prepare(1));
-        {
-            SettingsStore store;
-            QVERIFY(!store.open(rig.home.databasePath()));
-            QSqlQuery q(store.db());
-            QVERIFY(q.exec("INSERT INTO Reader (ID, Address) VALUES ('A', 1), ('B', 2)"));
-        }
+        QVERIFY(rig.listReaders());
         const QString db = rig.home.path() + "/pelto.db";
         QCOMPARE(cli(rig, {"companion", "demo", "--product", "pelto", db}).status, 0);
         QCOMPARE(cli(rig, {"settings", "set", "Application", "Data Source", "Varkel-Pelto 2.6"}).status, 0);

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QTest>
 
 using namespace tikora;
@@ -35,12 +34,7 @@ class TestCliPoll : public QObject
     {
         SimRig rig(SimRig::Line::RS485, ReaderMode::STA, {1, 2});
         QVERIFY(rig.prepare(1));
-        {
-            SettingsStore store;
-            QVERIFY(!store.open(rig.home.databasePath()));
-            QSqlQuery q(store.db());
-            QVERIFY(q.exec("INSERT INTO Reader (ID, Address) VALUES ('A', 1), ('B', 2)"));
-        }
+        QVERIFY(rig.listReaders());
         QVERIFY(rig.sim().generateRecords(SimRig::readerName(1), 3));
         QVERIFY(rig.sim().generateRecords(SimRig::readerName(2), 2));
 
@@ -106,12 +100,7 @@ class TestCliPoll : public QObject
     {
         SimRig rig(SimRig::Line::RS485, ReaderMode::STA, {1, 2});
         QVERIFY(rig.prepare(1));
-        {
-            SettingsStore store;
-            QVERIFY(!store.open(rig.home.databasePath()));
-            QSqlQuery q(store.db());
-            QVERIFY(q.exec("INSERT INTO Reader (ID, Address) VALUES ('A', 1), ('B', 2)"));
-        }
+        QVERIFY(rig.listReaders());
         QVERIFY(rig.sim().generateRecords(SimRig::readerName(1), 3));
         QVERIFY(rig.sim().generateRecords(SimRig::readerName(2), 3));
         QVERIFY(rig.sim().setFaults(SimRig::readerName(2), {.nakAll = true}));
@@ -153,10 +142,7 @@ class TestCliPoll : public QObject
     {
         SimRig rig(SimRig::Line::RS485, ReaderMode::STA, {1, 2});
         QVERIFY(rig.start(1, false));
-        {
-            QSqlQuery q(rig.ctx().SettingsDb.db());
-            QVERIFY(q.exec("INSERT INTO Reader (ID, Address) VALUES ('A', 1), ('B', 2)"));
-        }
+        QVERIFY(rig.listReaders());
         QVERIFY(rig.sim().generateRecords(SimRig::readerName(1), 60));
         QVERIFY(rig.sim().generateRecords(SimRig::readerName(2), 30));
         QVERIFY(rig.sim().setFaults(SimRig::readerName(1), {.delayMs = 100})); // a slow first run: 6 s
@@ -231,10 +217,7 @@ class TestCliPoll : public QObject
         SimRig rig(kind, ReaderMode::STA, kind == SimRig::Line::RS485 ? QList<int>{1, 2} : QList<int>{});
         QVERIFY(rig.prepare(1));
         if (kind == SimRig::Line::RS485) {
-            SettingsStore store;
-            QVERIFY(!store.open(rig.home.databasePath()));
-            QSqlQuery q(store.db());
-            QVERIFY(q.exec("INSERT INTO Reader (ID, Address) VALUES ('A', 1), ('B', 2)"));
+            QVERIFY(rig.listReaders());
             QVERIFY(rig.sim().generateRecords(SimRig::readerName(2), 5));
         }
         QVERIFY(rig.sim().generateRecords(SimRig::readerName(kind == SimRig::Line::RS485 ? 1 : -1), 7));

@@ -1,6 +1,7 @@
 #include "SimRig.h"
 
 #include "core/Settings.h"
+#include "core/SettingsStore.h"
 #include "core/Wait.h"
 #include "session/ReaderSession.h"
 
@@ -129,6 +130,22 @@ bool SimRig::start(int address, bool connect)
         }
     }
     clearTraffic();
+    return true;
+}
+
+bool SimRig::listReaders(const QList<int>& addresses)
+{
+    SettingsStore store;
+    if (store.open(home.databasePath()))
+        return false;
+    QSqlQuery insert(store.db());
+    insert.prepare(QStringLiteral("INSERT INTO Reader (ID, Address) VALUES (?, ?)"));
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        insert.addBindValue(QString(QChar(char16_t(u'A' + i))));
+        insert.addBindValue(addresses.at(i));
+        if (!insert.exec())
+            return false;
+    }
     return true;
 }
 

@@ -42,6 +42,10 @@ class SimRig final
     bool start(int address = -1, bool connect = true);
     // Only writes the settings (for a program run in another process).
     bool prepare(int address = -1);
+    // Puts the readers at `addresses` into the RS485 reader list as "A",
+    // "B", ... in the settings database (seen by a program run in another
+    // process too).
+    bool listReaders(const QList<int>& addresses = {1, 2});
     AppContext& ctx() const { return *home.ctx; }
     ReaderSession& session() const { return *m_session; }
     ScriptedOperator& op() { return home.op; }
