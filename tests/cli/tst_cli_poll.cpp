@@ -1,5 +1,6 @@
 // tikora-cli poll, purge, detect and set-line as real processes against simulated readers.
 #include "CliProcess.h"
+#include "core/Settings.h"
 #include "link/ByteTrace.h"
 #include "polling/PollFile.h"
 #include "session/ReaderSession.h"
@@ -206,13 +207,19 @@ class TestCliPoll : public QObject
     void traceReproducesTheLine_data()
     {
         QTest::addColumn<int>("line");
-        QTest::newRow("RS485") << int(SimRig::Line::RS485);
-        QTest::newRow("TCP/IP") << int(SimRig::Line::Tcp);
+        QTest::addColumn<int>("baud"); // 0: as prepared, unpaced
+        QTest::addColumn<int>("splitGapMs");
+        QTest::newRow("RS485") << int(SimRig::Line::RS485) << 0 << 0;
+        QTest::newRow("RS485 1200 baud paced") << int(SimRig::Line::RS485) << 1200 << 0;
+        QTest::newRow("TCP/IP") << int(SimRig::Line::Tcp) << 0 << 0;
+        QTest::newRow("TCP/IP answers in two segments") << int(SimRig::Line::Tcp) << 0 << 150;
     }
 
     void traceReproducesTheLine()
     {
         QFETCH(int, line);
+        QFETCH(int, baud);
+        QFETCH(int, splitGapMs);
         const auto kind = SimRig::Line(line);
         SimRig rig(kind, ReaderMode::STA, kind == SimRig::Line::RS485 ? QList<int>{1, 2} : QList<int>{});
         QVERIFY(rig.prepare(1));
@@ -221,6 +228,16 @@ class TestCliPoll : public QObject
             QVERIFY(rig.sim().generateRecords(SimRig::readerName(2), 5));
         }
         QVERIFY(rig.sim().generateRecords(SimRig::readerName(kind == SimRig::Line::RS485 ? 1 : -1), 7));
+        if (baud > 0) {
+            for (const QString& reader : rig.sim().readerNames())
+                QVERIFY(
+                    rig.sim().modifyReader(reader, [&](readersim::ReaderState& r) { r.line.baud = baud; }));
+            rig.sim().setPacing(rig.trafficName(), true);
+            rig.home.put(setting::Communication, QStringLiteral("Settings"),
+                         QStringLiteral("%1,n,8,1").arg(baud));
+        }
+        if (splitGapMs > 0)
+            QVERIFY(rig.sim().setFaults(SimRig::readerName(), {.splitGapMs = splitGapMs}));
         rig.sim().clearTraffic(rig.trafficName());
         const QString tracePath = rig.home.path() + "/trace.txt";
         const Run run = cli(rig, {"--trace", tracePath, "--yes", "poll", "--all", "--purge"});
