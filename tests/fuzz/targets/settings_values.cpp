@@ -1,0 +1,33 @@
+// Setting values as the settings database may hold them (typed by hand,
+// left by older versions): the leading number and the 16-bit values read
+// from it. Properties: a 16-bit value is the rounded leading number and fits;
+// a value the program writes reads back as the same number.
+#include "FuzzSupport.h"
+#include "core/SettingsStore.h"
+
+#include <cmath>
+
+using namespace tikora;
+using tikora::fuzz::check;
+using tikora::fuzz::visible;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    tikora::fuzz::Input in(data, size);
+    const QString text = QString::fromUtf8(in.rest());
+
+    const double n = leadingNumber(text);
+    check(!std::isnan(n), "a leading number that is not a number", visible(text));
+    const auto small = toInt16(text);
+    if (small) {
+        check(std::fabs(double(*small) - n) <= 0.5, "a 16-bit value far from the leading number",
+              visible(text));
+        // The program stores numbers as plain decimal text; they read back the same.
+        check(toInt16(settingText(QVariant(int(*small)))) == small, "a stored number reads back otherwise",
+              visible(text));
+    } else {
+        check(!std::isfinite(n) || std::nearbyint(n) < -32768.0 || std::nearbyint(n) > 32767.0,
+              "a number in range refused", visible(text));
+    }
+    return 0;
+}
