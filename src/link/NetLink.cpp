@@ -21,6 +21,20 @@ const QByteArray PasswordPrompt = QByteArrayLiteral("password:");
 const QByteArray AccessGranted = QByteArrayLiteral("Access Granted");
 constexpr int GreetRetryMs = 20;
 
+// A host the socket can look up: an IP address, or a name without blanks,
+// brackets or colons (a text with colons is an IPv6 address or nothing).
+bool isUsableHost(const QString& host)
+{
+    if (host.isEmpty())
+        return false;
+    for (QChar c : host) {
+        if (c.isSpace() || c == QLatin1Char('[') || c == QLatin1Char(']') ||
+            c.category() == QChar::Other_Control)
+            return false;
+    }
+    return !host.contains(QLatin1Char(':')) || QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol;
+}
+
 class Depth final
 {
   public:
@@ -59,7 +73,7 @@ std::optional<NetLink::Endpoint> NetLink::parseAddress(const QString& text)
     } else {
         e.host = t; // a name, an IPv4 address or a bare IPv6 address
     }
-    if (e.host.isEmpty())
+    if (!isUsableHost(e.host))
         return std::nullopt;
     if (!portText.isNull()) {
         bool ok = false;

@@ -64,6 +64,13 @@ class TestNetLink : public QObject
                                 << "" << 0;
         QTest::newRow("empty") << ""
                                << "" << 0;
+        // Texts no socket can look up are refused, not tried.
+        QTest::newRow("blank in brackets") << "[ ]"
+                                           << "" << 0;
+        QTest::newRow("colons, not v6") << "Y::1]:23"
+                                        << "" << 0;
+        QTest::newRow("blank in a name") << "gate local:23"
+                                         << "" << 0;
     }
     void addresses()
     {
