@@ -50,15 +50,17 @@ qsizetype AnswerAssembler::wholeLength(const AnswerShape& shape, bool quiet) con
 {
     if (m_buffer.isEmpty())
         return 0;
+    // Decided by the first byte alone, before anything that looks further:
+    // the answer must not depend on how much of the stream has come.
+    const char first = m_buffer.at(0);
+    if (isBare(first) && shape.end != AnswerEnd::Quiet)
+        return 1;
     if (!shape.until.isEmpty()) {
         const qsizetype at = m_buffer.indexOf(shape.until);
         const qsizetype cr = m_buffer.indexOf(ctl::CR);
         if (at >= 0 && (cr < 0 || at < cr))
             return at + shape.until.size();
     }
-    const char first = m_buffer.at(0);
-    if (isBare(first) && shape.end != AnswerEnd::Quiet)
-        return 1;
     switch (shape.end) {
     case AnswerEnd::Framed: {
         // Bytes in front of the STX (line noise) stay part of the answer, so

@@ -23,6 +23,7 @@ const QByteArray STX(1, ctl::STX);
 const QByteArray ETX(1, ctl::ETX);
 const QByteArray ACK(1, ctl::ACK);
 const QByteArray NAK(1, ctl::NAK);
+const QByteArray NUL(1, ctl::NUL);
 
 // Feeds the pieces one after the other and takes every whole answer as soon as it is there.
 QList<QByteArray> answersOf(const QList<QByteArray>& pieces, const AnswerShape& shape,
@@ -85,6 +86,13 @@ class TestAnswers : public QObject
         QTest::newRow("a refusal line before any prompt")
             << line << 0 << QByteArray("password:") << L{"Access Denied\r\n"} << L{"Access Denied\r"}
             << QByteArray();
+        // A bare byte in front of a prompt is whole on its own, however the
+        // stream was cut (found by fuzzing: it went with the prompt when
+        // both came in one read).
+        QTest::newRow("NUL before a prompt, one read")
+            << line << 0 << QByteArray("login:") << L{NUL + "login:"} << L{NUL, "login:"} << QByteArray();
+        QTest::newRow("NUL before a prompt, two reads")
+            << line << 0 << QByteArray("login:") << L{NUL, "login:"} << L{NUL, "login:"} << QByteArray();
         QTest::newRow("quiet answers end only by silence")
             << quiet << 0 << QByteArray() << L{"KVT V4.12\r"} << L{} << QByteArray("KVT V4.12\r");
     }
