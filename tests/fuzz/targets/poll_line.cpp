@@ -1,9 +1,10 @@
 // Poll file lines as the conversion into Clock.txt reads them: any text a
 // poll file may hold (records of every mode, fragments, other files opened by
 // mistake). Properties: a punch has an ID without trailing blanks and a real
-// date; its Clock.txt line is one line of three fields from which the same
-// ID comes back.
+// date; its Clock.txt line is one line from which the import reads the same
+// ID, date and time whenever it can read that date and time at all.
 #include "FuzzSupport.h"
+#include "attendance/ClockFile.h"
 #include "protocol/PollLine.h"
 
 #include <QList>
