@@ -338,7 +338,9 @@ ImportResult failImport(AppContext& ctx, Product product, const DbError& error)
     if (product == Product::Gardo)
         ctx.op.inform(error.text, Icon::Information);
     ctx.op.showError(QString(), QStringLiteral("Clock data was NOT imported successfully!"), error.number);
-    return {};
+    ImportResult failed;
+    failed.error = error.text;
+    return failed;
 }
 
 } // namespace

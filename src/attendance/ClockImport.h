@@ -62,6 +62,7 @@ struct ImportResult
 {
     bool ok = false;
     ImportCounts counts;
+    QString error; // why it failed, in the database's words
 };
 
 // The import of Clock.txt in DataFolder into the open companion database,

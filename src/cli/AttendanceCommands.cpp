@@ -122,6 +122,11 @@ int importPollFile(CliRun& run, const QString& pollFile)
         return exitcode::Failed;
     }
     const ImportResult result = ImportClockData(run.ctx, *product);
+    if (!result.ok) {
+        // A script's log must say why (the server went away, a file is locked).
+        run.err << "The import failed: " << result.error << '\n';
+        return exitcode::Failed;
+    }
     const ImportCounts& c = result.counts;
     run.out << "Punches read: " << c.read << '\n'
             << "Clock-ins: " << c.clockIns << '\n'
@@ -131,7 +136,7 @@ int importPollFile(CliRun& run, const QString& pollFile)
             << "Unknown people skipped: " << c.unknownPeople << '\n'
             << "Unreadable rows skipped: " << c.unreadable << '\n';
     run.out.flush();
-    return result.ok ? exitcode::Ok : exitcode::Failed;
+    return exitcode::Ok;
 }
 
 int runCompanionCreateCommand(CliRun& run)

@@ -154,8 +154,8 @@ class TestCrashPoll : public QObject
             if (QTest::currentTestFailed())
                 return;
         }
-        qInfo("%d runs, %d killed while running (within %d ms), %d fragments left by kills", runs, killed, span,
-              fragments);
+        qInfo("%d runs, %d killed while running (within %d ms), %d fragments left by kills", runs, killed,
+              span, fragments);
         QVERIFY(killed >= runs / 4);
 
         // The next uninterrupted poll collects everything and erases the readers.
