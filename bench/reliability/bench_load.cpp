@@ -75,7 +75,7 @@ CliRun runCli(const QStringList& arguments, const std::function<void()>& whileWa
         if (rss > 0)
             run.rssKiB << rss;
         run.peakKiB = std::max(run.peakKiB, residentKiB(pid, "VmHWM:"));
-        run.out += QString::fromUtf8(process.readAllStandardOutput()).right(4000);
+        run.out += QString::fromUtf8(process.readAllStandardOutput());
         if (whileWaiting)
             whileWaiting();
     }
@@ -85,6 +85,11 @@ CliRun runCli(const QStringList& arguments, const std::function<void()>& whileWa
     if (run.status != 0)
         std::printf("tikora-cli ended with %d: %s\n", run.status, qPrintable(process.readAllStandardError()));
     return run;
+}
+
+QString countOf(const CliRun& run, const char* what)
+{
+    return QRegularExpression(QLatin1String(what) + QStringLiteral(": (\\d+)")).match(run.out).captured(1);
 }
 
 void benchPoll(int readers, int records)
@@ -141,14 +146,14 @@ void benchPoll(int readers, int records)
     const CliRun run = runCli({QStringLiteral("--home"), home.path(), QStringLiteral("--yes"),
                                QStringLiteral("poll"), QStringLiteral("--all"), QStringLiteral("--purge")},
                               trim);
-    const auto written = QRegularExpression(QStringLiteral("Records written: (\\d+)")).match(run.out);
+    const QString written = countOf(run, "Records written");
     int left = 0;
     for (int a = 1; a <= readers; ++a)
         left += sim.recordsLeft(QStringLiteral("R%1").arg(a));
     const int total = readers * records;
     std::printf(
         "poll --all --purge: %d readers x %d records = %d records; exit %d; written %s; left in readers %d\n",
-        readers, records, total, run.status, qPrintable(written.captured(1)), left);
+        readers, records, total, run.status, qPrintable(written), left);
     std::printf("  time %.1f s = %.0f records/s, %.3f ms per record\n", run.seconds, total / run.seconds,
                 run.seconds * 1000.0 / total);
     std::printf("  resident KiB at 10%% %ld, 50%% %ld, 90%% %ld of the run; peak %ld\n", run.at(0.1),
@@ -266,8 +271,9 @@ void benchImport(int people, int days)
     {
         BenchCompanion empty(people);
         const CliRun run = empty.import(empty.pollFile(people, day));
-        std::printf("  without records: exit %d, %.2f s, peak resident %ld KiB\n", run.status, run.seconds,
-                    run.peakKiB);
+        std::printf("  without records: exit %d, %s clock-ins, %s closes, %.2f s, peak resident %ld KiB\n",
+                    run.status, qPrintable(countOf(run, "Clock-ins")), qPrintable(countOf(run, "Closes")),
+                    run.seconds, run.peakKiB);
     }
     BenchCompanion full(people);
     QElapsedTimer timer;
@@ -275,8 +281,10 @@ void benchImport(int people, int days)
     full.fillYear(people, days, day);
     std::printf("  (filled in %.0f s)\n", timer.elapsed() / 1000.0);
     const CliRun run = full.import(full.pollFile(people, day));
-    std::printf("  after a year of records: exit %d, %.2f s, peak resident %ld KiB; database %lld MiB\n",
-                run.status, run.seconds, run.peakKiB, QFileInfo(full.path).size() >> 20);
+    std::printf("  after a year of records: exit %d, %s clock-ins, %s closes, %.2f s, peak resident %ld KiB; "
+                "database %lld MiB\n",
+                run.status, qPrintable(countOf(run, "Clock-ins")), qPrintable(countOf(run, "Closes")),
+                run.seconds, run.peakKiB, QFileInfo(full.path).size() >> 20);
 }
 
 } // namespace
