@@ -69,7 +69,7 @@ CompanionLocation parseCompanionLocation(const QString& dataFile)
         const QUrl url(text, QUrl::StrictMode);
         const QString database = url.path().mid(1);
         if (!url.isValid() || url.host().isEmpty() || database.isEmpty() ||
-            database.contains(QLatin1Char('/')))
+            database.contains(QLatin1Char('/')) || url.port(5432) < 1)
             return location;
         location.kind = CompanionLocation::Kind::PostgreSQL;
         location.user = url.userName();

@@ -196,6 +196,10 @@ class TestStartup : public QObject
                                      << "" << 5432 << "";
         QTest::newRow("empty") << "" << int(CompanionLocation::Kind::Invalid) << ""
                                << "" << 5432 << "";
+        // Port 0 reaches no server (found by fuzzing the setting).
+        QTest::newRow("port 0") << "postgresql://clerk@db.example:0/pelto" << int(CompanionLocation::Invalid)
+                                << ""
+                                << "" << 5432 << "";
     }
 
     void companionLocation()

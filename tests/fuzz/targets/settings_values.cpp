@@ -1,8 +1,11 @@
 // Setting values as the settings database may hold them (typed by hand,
 // left by older versions): the leading number and the 16-bit values read
-// from it. Properties: a 16-bit value is the rounded leading number and fits;
-// a value the program writes reads back as the same number.
+// from it, and the companion database's location ("Data File"). Properties:
+// a 16-bit value is the rounded leading number and fits; a value the program
+// writes reads back as the same number; a server location has a host, a
+// database and a port a connection can use.
 #include "FuzzSupport.h"
+#include "core/CompanionDatabase.h"
 #include "core/SettingsStore.h"
 
 #include <cmath>
@@ -28,6 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         check(!std::isfinite(n) || std::nearbyint(n) < -32768.0 || std::nearbyint(n) > 32767.0,
               "a number in range refused", visible(text));
+    }
+
+    const CompanionLocation location = parseCompanionLocation(text);
+    if (location.kind == CompanionLocation::PostgreSQL) {
+        check(!location.host.isEmpty() && !location.database.isEmpty(),
+              "a server without a host or a database", visible(text));
+        check(location.port >= 1 && location.port <= 65535, "a server port no connection can use",
+              visible(text));
+    } else if (location.kind == CompanionLocation::SQLiteFile) {
+        check(!location.path.isEmpty() && location.path == location.path.trimmed(),
+              "a database file without a name", visible(text));
     }
     return 0;
 }
