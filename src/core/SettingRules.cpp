@@ -1,5 +1,6 @@
 #include "core/SettingRules.h"
 
+#include "core/NetAddress.h"
 #include "core/ReaderAddress.h"
 #include "core/ReaderText.h"
 #include "core/Records.h"
@@ -112,7 +113,10 @@ std::optional<QString> netAddress(const QString& value)
     const auto match = form.match(value);
     const bool portOk =
         match.captured(3).isEmpty() || (match.captured(3).toInt() >= 1 && match.captured(3).toInt() <= 65535);
-    if (value.isEmpty() || (match.hasMatch() && portOk && value.size() <= NameLength))
+    // The link must be able to use what is stored: the form alone lets
+    // through colons that are no IPv6 address and a port without a host.
+    if (value.isEmpty() ||
+        (match.hasMatch() && portOk && value.size() <= NameLength && parseNetAddress(value)))
         return std::nullopt;
     return QStringLiteral("an IP address or host name, optionally followed by :port (such as 10.0.0.5 or "
                           "10.0.0.5:2300), or nothing");

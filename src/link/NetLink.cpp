@@ -8,7 +8,6 @@
 #include "core/Wait.h"
 #include "link/LineBusy.h"
 
-#include <QHostAddress>
 #include <QScopeGuard>
 
 namespace tikora {
@@ -20,20 +19,6 @@ const QByteArray Greeting = QByteArrayLiteral("Hello from WLX");
 const QByteArray PasswordPrompt = QByteArrayLiteral("password:");
 const QByteArray AccessGranted = QByteArrayLiteral("Access Granted");
 constexpr int GreetRetryMs = 20;
-
-// A host the socket can look up: an IP address, or a name without blanks,
-// brackets or colons (a text with colons is an IPv6 address or nothing).
-bool isUsableHost(const QString& host)
-{
-    if (host.isEmpty())
-        return false;
-    for (QChar c : host) {
-        if (c.isSpace() || c == QLatin1Char('[') || c == QLatin1Char(']') ||
-            c.category() == QChar::Other_Control)
-            return false;
-    }
-    return !host.contains(QLatin1Char(':')) || QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol;
-}
 
 class Depth final
 {
@@ -47,43 +32,6 @@ class Depth final
 };
 
 } // namespace
-
-std::optional<NetLink::Endpoint> NetLink::parseAddress(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    Endpoint e;
-    QString portText;
-    if (t.startsWith(QLatin1Char('['))) {
-        const qsizetype close = t.indexOf(QLatin1Char(']'));
-        if (close < 2)
-            return std::nullopt;
-        e.host = t.mid(1, close - 1);
-        const QString rest = t.mid(close + 1);
-        if (!rest.isEmpty()) {
-            if (!rest.startsWith(QLatin1Char(':')))
-                return std::nullopt;
-            portText = rest.mid(1);
-        }
-    } else if (t.count(QLatin1Char(':')) == 1) {
-        const qsizetype colon = t.indexOf(QLatin1Char(':'));
-        e.host = t.left(colon);
-        portText = t.mid(colon + 1);
-    } else {
-        e.host = t; // a name, an IPv4 address or a bare IPv6 address
-    }
-    if (!isUsableHost(e.host))
-        return std::nullopt;
-    if (!portText.isNull()) {
-        bool ok = false;
-        const uint port = portText.toUInt(&ok);
-        if (!ok || port == 0 || port > 65535)
-            return std::nullopt;
-        e.port = quint16(port);
-    }
-    return e;
-}
 
 int NetLink::socketErrorNumber(QAbstractSocket::SocketError error)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/NetAddress.h"
 #include "link/AnswerReader.h"
 
 #include <QByteArray>
@@ -25,16 +26,12 @@ class NetLink final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NetLink)
   public:
-    static constexpr quint16 DefaultPort = 23;
+    static constexpr quint16 DefaultPort = NetAddress::DefaultPort;
     static constexpr int ReceiveAttempts = 3;
 
-    struct Endpoint
-    {
-        QString host;
-        quint16 port = DefaultPort;
-    };
+    using Endpoint = NetAddress;
     // "host", "host:port", "[v6]" or "[v6]:port"; nothing when unusable.
-    static std::optional<Endpoint> parseAddress(const QString& text);
+    static std::optional<Endpoint> parseAddress(const QString& text) { return parseNetAddress(text); }
     // A stable number for each socket error (the Winsock numbers where one exists).
     static int socketErrorNumber(QAbstractSocket::SocketError error);
 

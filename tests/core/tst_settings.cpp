@@ -467,6 +467,16 @@ class TestSettings : public QObject
         QTest::newRow("network address bad port") << "Reader"
                                                   << "DefaultIAddr"
                                                   << "10.0.0.1:70000" << false;
+        // The form alone would take these; the link cannot use them.
+        QTest::newRow("network address colons not IPv6") << "Reader"
+                                                         << "DefaultIAddr"
+                                                         << "1:2:3" << false;
+        QTest::newRow("network address port without host") << "Reader"
+                                                           << "DefaultIAddr"
+                                                           << ":23" << false;
+        QTest::newRow("network address IPv6") << "Reader"
+                                              << "DefaultIAddr"
+                                              << "[fe80::1]:2300" << true;
         QTest::newRow("login user") << "Reader"
                                     << "LoginUser"
                                     << "wlx" << true;

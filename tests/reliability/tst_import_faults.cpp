@@ -164,7 +164,10 @@ class TestImportFaults : public QObject
             if (!ended) {
                 // The import ends by itself, with the failure said.
                 QVERIFY2(run.status == 1 || run.status == 0,
-                         "the import hung or crashed when the server stopped");
+                         qPrintable(QStringLiteral("the import hung or crashed when the server stopped "
+                                                   "(status %1)\n%2%3")
+                                        .arg(run.status)
+                                        .arg(run.out, run.err)));
                 QVERIFY(server(QStringLiteral("resume"), m_serverDir));
             }
             if (run.status == 0)

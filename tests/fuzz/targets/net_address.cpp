@@ -1,8 +1,10 @@
 // A network reader's address as stored or typed: a name, an IPv4 or IPv6
 // address, optionally with ":port" ("[v6]:port"). Properties: an accepted
 // address has a host and a port from 1 to 65535 (23 when none is given), and
-// reads back the same from its own text.
+// reads back the same from its own text; an address the settings take for
+// the network reader (settings set Reader DefaultIAddr) is one the link can use.
 #include "FuzzSupport.h"
+#include "core/SettingRules.h"
 #include "link/NetLink.h"
 
 using namespace tikora;
@@ -14,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tikora::fuzz::Input in(data, size);
     const QString text = QString::fromUtf8(in.rest());
     const auto e = NetLink::parseAddress(text);
+    if (!text.isEmpty() && !CheckSetting(QStringLiteral("Reader"), QStringLiteral("DefaultIAddr"), text))
+        check(e.has_value(), "an address the settings take but the link refuses", visible(text));
     if (!e)
         return 0;
     check(!e->host.isEmpty(), "an address without a host", visible(text));
