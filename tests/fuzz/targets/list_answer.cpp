@@ -7,7 +7,7 @@
 #include "core/ControlChars.h"
 #include "core/Records.h"
 #include "protocol/CleanResponse.h"
-#include "protocol/Commands.h"
+#include "protocol/Framing.h"
 #include "protocol/ListAnswer.h"
 #include "protocol/PollLine.h"
 
