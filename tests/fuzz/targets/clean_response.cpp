@@ -15,10 +15,12 @@ using tikora::fuzz::visible;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     tikora::fuzz::Input in(data, size);
-    static const int kinds[] = {AnswerSTA, AnswerSA,      AnswerDC,      AnswerJ,
-                                AnswerRaw, AnswerSetTime, AnswerGetTime, 0};
+    // The last is no kind at all: cleaning must still leave the answer sound.
+    static const AnswerKind kinds[] = {AnswerKind::STA,     AnswerKind::SA,      AnswerKind::DC,
+                                       AnswerKind::J,       AnswerKind::Raw,     AnswerKind::SetTime,
+                                       AnswerKind::GetTime, AnswerKind(0)};
     const uint8_t choice = in.byte();
-    const int kind = kinds[choice % 8];
+    const AnswerKind kind = kinds[choice % 8];
     CleanSettings settings;
     settings.interface = qint16(choice / 8 % 3);
     settings.dateFormat = qint16(choice / 24 % 2);
@@ -30,18 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(!t.contains(QChar('\b')), "a backspace survived", visible(answer));
     if (settings.interface == RS485)
         check(!t.contains(QChar(2)) && !t.contains(QChar(3)), "RS485 framing survived", visible(answer));
-    check(r.errors.isEmpty() || kind == AnswerGetTime, "an error reported by a kind that has none",
+    check(r.errors.isEmpty() || kind == AnswerKind::GetTime, "an error reported by a kind that has none",
           visible(answer));
     if (t.isEmpty() || t == CommandAcknowledged || t == CommandNotAcknowledged || isEndMarker(t) ||
         t == QString(QChar(0)))
         return 0;
     // Only the line end the cleaning adds to a record is an LF.
-    if (kind != AnswerSTA && kind != AnswerDC && kind != AnswerSA && kind != AnswerJ)
+    if (kind != AnswerKind::STA && kind != AnswerKind::DC && kind != AnswerKind::SA && kind != AnswerKind::J)
         check(!t.contains(QChar('\n')), "an LF survived", visible(answer));
 
-    if (kind == AnswerSTA || kind == AnswerDC || kind == AnswerSA)
+    if (kind == AnswerKind::STA || kind == AnswerKind::DC || kind == AnswerKind::SA)
         check(t.contains(QChar('\r')), "a record without a line end", visible(answer));
-    if ((kind == AnswerSTA || kind == AnswerDC) && !r.malformedRecord) {
+    if ((kind == AnswerKind::STA || kind == AnswerKind::DC) && !r.malformedRecord) {
         check(t.endsWith(QStringLiteral("\r\n")) && t.count(QChar('\r')) == 1, "a record line ends badly",
               visible(answer));
         static const QRegularExpression line(
@@ -63,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(answer.contains(QChar('\b')) || body.contains(digits + m.captured(1)),
               "record fields not taken from the record", visible(answer) + " -> " + visible(t));
     }
-    if (kind == AnswerJ && !t.startsWith(QChar(0)))
+    if (kind == AnswerKind::J && !t.startsWith(QChar(0)))
         check(t.contains(QStringLiteral(",03/07/2026,07:58:12")) ||
                   t.contains(QStringLiteral(",07/03/2026,07:58:12")),
               "a J read without the computer's stamp", visible(t));

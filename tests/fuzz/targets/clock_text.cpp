@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings.interface = qint16(choice % 3);
     const QString answer = QString::fromLatin1(in.rest());
 
-    const CleanResult set = CleanResponse(answer, AnswerSetTime, settings);
+    const CleanResult set = CleanResponse(answer, AnswerKind::SetTime, settings);
     check(set.errors.isEmpty(), "setting the clock reported an error", visible(answer));
 
-    const CleanResult read = CleanResponse(answer, AnswerGetTime, settings);
+    const CleanResult read = CleanResponse(answer, AnswerKind::GetTime, settings);
     const QString& t = read.text;
     static const QRegularExpression layout(
         QStringLiteral("^(.{2})/(.{2})/(.{2})    (.{2}):(.{2}):(.{2})    (.+)$"),

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString answer = QString::fromLatin1(in.rest());
 
     const TotalsReport trax = traxTotals(answer);
-    if (trax.kind == TotalsReport::Report) {
+    if (trax.kind == TotalsReport::Kind::Report) {
         const QStringList lines = trax.text.split(QChar('\r'));
         check(lines.size() == 3 && lines[0].startsWith(QStringLiteral("Total number of slots: ")),
               "a counters report without its three lines", visible(trax.text));
@@ -29,12 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(ok, "a counter that is not a whole number", visible(answer) + " -> " + visible(trax.text));
         }
     } else {
-        check(trax.kind == TotalsReport::Nothing || trax.text == InvalidResponse,
+        check(trax.kind == TotalsReport::Kind::Nothing || trax.text == InvalidResponse,
               "a failed report with a text", visible(answer));
     }
 
     const TotalsReport access = accessTotals(answer, interface);
-    if (access.kind == TotalsReport::Report) {
+    if (access.kind == TotalsReport::Kind::Report) {
         check(access.text.split(QChar('\r')).size() >= 4, "an access report without its four lines",
               visible(answer));
         if (interface == RS485)

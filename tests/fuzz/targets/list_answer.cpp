@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tikora::fuzz::Input in(data, size);
     const uint8_t choice = in.byte();
     const bool framed = choice & 1;
-    const int kind = (choice & 2) ? AnswerDC : AnswerSTA;
+    const AnswerKind kind = (choice & 2) ? AnswerKind::DC : AnswerKind::STA;
     const qint16 dateFormat = (choice & 4) ? 1 : 0;
     const QByteArray answer = in.rest();
 
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(!line.contains(QChar('\r')) && !line.contains(QChar('\n')), "a record line holds a line end",
           visible(answer));
 
-    const qsizetype at = kind == AnswerSTA ? 1 : 0;
+    const qsizetype at = kind == AnswerKind::STA ? 1 : 0;
     const QByteArray year = body->mid(at, 2), month = body->mid(at + 2, 2), day = body->mid(at + 4, 2);
     const QByteArray time = body->mid(at + 6, 2) + ':' + body->mid(at + 8, 2) + ':' + body->mid(at + 10, 2);
     const QByteArray date = dateFormat == 0 ? month + '/' + day + '/' + year : day + '/' + month + '/' + year;

@@ -34,12 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const CompanionLocation location = parseCompanionLocation(text);
-    if (location.kind == CompanionLocation::PostgreSQL) {
+    if (location.kind == CompanionLocation::Kind::PostgreSQL) {
         check(!location.host.isEmpty() && !location.database.isEmpty(),
               "a server without a host or a database", visible(text));
         check(location.port >= 1 && location.port <= 65535, "a server port no connection can use",
               visible(text));
-    } else if (location.kind == CompanionLocation::SQLiteFile) {
+    } else if (location.kind == CompanionLocation::Kind::SQLiteFile) {
         check(!location.path.isEmpty() && location.path == location.path.trimmed(),
               "a database file without a name", visible(text));
     }
