@@ -1,0 +1,101 @@
+// The access-list answers: list entries, add-card and add-schedule answers,
+// schedule read-outs. Properties: an entry the reader sends (its card ID
+// right-aligned with spaces, then one byte that is the schedule, whatever its
+// value) reads back as that ID and schedule on every line ending; any answer
+// reads as an entry with a clean ID or as no entry; cleaning leaves no framing,
+// line end or backspace; a schedule read-out is seven day lines or none.
+#include "FuzzSupport.h"
+#include "core/ControlChars.h"
+#include "protocol/AccessAnswers.h"
+#include "protocol/CleanResponse.h"
+
+using namespace tikora;
+using tikora::fuzz::check;
+using tikora::fuzz::visible;
+
+namespace {
+
+// How the line ends a whole answer: a frame, CR (serial) or CR LF (network).
+QByteArray wrapped(const QByteArray& body, uint8_t line)
+{
+    switch (line % 3) {
+    case 0:
+        return char(ctl::STX) + body + char(ctl::ETX);
+    case 1:
+        return body + '\r';
+    default:
+        return body + "\r\n";
+    }
+}
+
+void checkEntryReadsBack(tikora::fuzz::Input& in)
+{
+    const uint8_t line = in.byte();
+    const uint8_t pad = in.byte() % 8;
+    const auto schedule = uint8_t(in.byte());
+    // A card ID: no blank at either end (the blanks are padding), no line
+    // end or backspace inside; other Latin-1 text inside may be card data.
+    QByteArray id = in.rest().left(40);
+    for (qsizetype i = 0; i < id.size(); ++i) {
+        const auto u = uint8_t(id.at(i));
+        const bool end = i == 0 || i == id.size() - 1;
+        if (u < 0x21 || u == 0x7f || (end && u > 0x7e) || u == ctl::BS)
+            id[i] = char(0x21 + u % 0x5e);
+    }
+    if (id.isEmpty())
+        return;
+    const QByteArray body = id.rightJustified(id.size() + pad, ' ') + char(schedule);
+    // A body that is the end marker is the end, whatever else it could be.
+    if (isEndMarker(QString::fromLatin1(body)))
+        return;
+    const ListEntry e = readListEntry(wrapped(body, line), line % 3 == 0);
+    check(e.kind == ListEntry::Entry, "an entry not read as one", visible(body));
+    check(e.id == QString::fromLatin1(id), "an entry's ID changed", visible(body) + " -> " + visible(e.id));
+    check(e.schedule == schedule, "an entry's schedule changed", visible(body));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    tikora::fuzz::Input in(data, size);
+    const uint8_t choice = in.byte();
+    if (choice % 4 == 0) {
+        checkEntryReadsBack(in);
+        return 0;
+    }
+    const bool framed = choice & 0x10;
+    const QByteArray answer = in.rest();
+
+    const ListEntry e = readListEntry(answer, framed);
+    if (e.kind == ListEntry::Entry) {
+        check(!e.id.isEmpty() && e.id == e.id.trimmed(), "an entry with a blank or padded ID",
+              visible(answer));
+        check(!e.id.contains(QChar(ctl::CR)) && !e.id.contains(QChar(ctl::LF)) &&
+                  !e.id.contains(QChar(ctl::BS)),
+              "an entry's ID holds a line end or backspace", visible(answer));
+        check(e.schedule >= 0 && e.schedule <= 255, "a schedule outside a byte", visible(answer));
+        check(e.line() == e.id + QChar(',') + QString::number(e.schedule).rightJustified(3, QChar('0')),
+              "an entry's read-out line is not ID,schedule", visible(answer));
+    }
+
+    const QString clean = CleanListAnswer(answer, framed);
+    for (const char c : {ctl::CR, ctl::LF, ctl::BS})
+        check(!clean.contains(QChar(c)), "a line end or backspace survived cleaning", visible(answer));
+    if (framed && !answer.isEmpty() && answer.front() == ctl::STX && answer.back() == ctl::ETX)
+        check(!clean.startsWith(QChar(ctl::STX)) && !clean.endsWith(QChar(ctl::ETX)),
+              "a frame survived cleaning", visible(answer));
+    GetEmployeeDldResponse(clean);
+    GetScheduleDldResponse(clean);
+
+    const QStringList days = scheduleDayLines(answer);
+    check(days.isEmpty() || days.size() == 7, "a schedule that is not seven days", visible(answer));
+    const QString t = QString::fromLatin1(answer);
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        const QString& d = days.at(i);
+        check(d.size() == 22, "a day line of the wrong width", visible(answer));
+        check(d.mid(10, 2) + d.mid(13, 2) + d.mid(17, 2) + d.mid(20, 2) == t.mid(8 * i, 8),
+              "a day line that is not its day's times", visible(answer));
+    }
+    return 0;
+}
