@@ -2,8 +2,9 @@
 // schedule read-outs. Properties: an entry the reader sends (its card ID
 // right-aligned with spaces, then one byte that is the schedule, whatever its
 // value) reads back as that ID and schedule on every line ending; any answer
-// reads as an entry with a clean ID or as no entry; cleaning leaves no framing,
-// line end or backspace; a schedule read-out is seven day lines or none.
+// reads as an entry with a clean ID or as no entry; cleaning leaves no line
+// end or backspace and takes a frame's own bytes off; a schedule read-out is
+// seven day lines or none.
 #include "FuzzSupport.h"
 #include "core/ControlChars.h"
 #include "protocol/AccessAnswers.h"
@@ -82,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString clean = CleanListAnswer(answer, framed);
     for (const char c : {ctl::CR, ctl::LF, ctl::BS})
         check(!clean.contains(QChar(c)), "a line end or backspace survived cleaning", visible(answer));
-    if (framed && !answer.isEmpty() && answer.front() == ctl::STX && answer.back() == ctl::ETX)
-        check(!clean.startsWith(QChar(ctl::STX)) && !clean.endsWith(QChar(ctl::ETX)),
-              "a frame survived cleaning", visible(answer));
+    // A clean frame loses its own STX and ETX; those inside are data.
+    if (framed && answer.size() >= 2 && answer.front() == ctl::STX && answer.back() == ctl::ETX)
+        check(clean.size() <= answer.size() - 2, "a frame survived cleaning", visible(answer));
     GetEmployeeDldResponse(clean);
     GetScheduleDldResponse(clean);
 
