@@ -71,10 +71,13 @@ inline const char* currentInput = nullptr;
     std::abort();
 }
 
-inline void check(bool holds, const char* what, const QByteArray& detail = {})
-{
-    if (!holds)
-        fail(what, detail);
-}
-
 } // namespace tikora::fuzz
+
+// Fails when the property does not hold: FUZZ_CHECK(holds, what[, detail]).
+// The detail (usually the input made visible) is built only then: building it
+// every time costs a fuzzer much of its speed.
+#define FUZZ_CHECK(holds, ...)                                                                               \
+    do {                                                                                                     \
+        if (!(holds))                                                                                        \
+            ::tikora::fuzz::fail(__VA_ARGS__);                                                               \
+    } while (false)

@@ -10,7 +10,6 @@
 #include <random>
 
 using namespace tikora;
-using tikora::fuzz::check;
 using tikora::fuzz::visible;
 
 namespace {
@@ -69,7 +68,7 @@ class Run
             switch (m_assembler.scan(shape)) {
             case AnswerAssembler::Scan::Whole: {
                 const QByteArray answer = m_assembler.take(shape);
-                check(!answer.isEmpty(), "scan said Whole but take gave nothing");
+                FUZZ_CHECK(!answer.isEmpty(), "scan said Whole but take gave nothing");
                 checkEnd(shape, answer);
                 m_out.answers << answer;
                 continue;
@@ -78,10 +77,10 @@ class Run
                 m_out.tooLong = true;
                 return;
             case AnswerAssembler::Scan::Empty:
-                check(m_assembler.isEmpty(), "scan said Empty over gathered bytes");
+                FUZZ_CHECK(m_assembler.isEmpty(), "scan said Empty over gathered bytes");
                 return;
             case AnswerAssembler::Scan::Partial:
-                check(m_assembler.take(shape).isEmpty(), "take cut a partial answer");
+                FUZZ_CHECK(m_assembler.take(shape).isEmpty(), "take cut a partial answer");
                 return;
             }
         }
@@ -89,8 +88,8 @@ class Run
 
     static void checkEnd(const AnswerShape& shape, const QByteArray& answer)
     {
-        check(answer.size() <= AnswerAssembler::MaxAnswer, "an answer longer than any reader sends",
-              visible(answer));
+        FUZZ_CHECK(answer.size() <= AnswerAssembler::MaxAnswer, "an answer longer than any reader sends",
+                   visible(answer));
         if (answer.size() == 1 &&
             (answer.at(0) == ctl::ACK || answer.at(0) == ctl::NAK || answer.at(0) == ctl::NUL))
             return;
@@ -98,14 +97,14 @@ class Run
             return;
         switch (shape.end) {
         case AnswerEnd::Line:
-            check(answer.endsWith(ctl::CR) && answer.count(ctl::CR) == 1, "a line answer without its one CR",
-                  visible(answer));
+            FUZZ_CHECK(answer.endsWith(ctl::CR) && answer.count(ctl::CR) == 1,
+                       "a line answer without its one CR", visible(answer));
             break;
         case AnswerEnd::Framed:
-            check(answer.endsWith(ctl::ETX) && answer.contains(ctl::STX),
-                  "a framed answer without STX ... ETX", visible(answer));
-            check(answer.indexOf(ctl::STX) + 1 + shape.minBody < answer.size(),
-                  "a frame closed before its body", visible(answer));
+            FUZZ_CHECK(answer.endsWith(ctl::ETX) && answer.contains(ctl::STX),
+                       "a framed answer without STX ... ETX", visible(answer));
+            FUZZ_CHECK(answer.indexOf(ctl::STX) + 1 + shape.minBody < answer.size(),
+                       "a frame closed before its body", visible(answer));
             break;
         case AnswerEnd::Quiet:
             tikora::fuzz::fail("a quiet answer ended by itself", visible(answer));
@@ -155,10 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const Outcome b = pieces.finish();
 
-    check(a.tooLong == b.tooLong, "a flood seen in one cut only", visible(stream));
-    check(a.answers == b.answers, "the same stream cut differently gave other answers", visible(stream));
-    check(a.rest == b.rest, "the same stream cut differently left another rest", visible(stream));
-    check(onlyLfsDropped(stream, a.answers.join() + a.rest, a.tooLong),
-          "bytes lost or invented beyond the LF of a CR LF", visible(stream));
+    FUZZ_CHECK(a.tooLong == b.tooLong, "a flood seen in one cut only", visible(stream));
+    FUZZ_CHECK(a.answers == b.answers, "the same stream cut differently gave other answers", visible(stream));
+    FUZZ_CHECK(a.rest == b.rest, "the same stream cut differently left another rest", visible(stream));
+    FUZZ_CHECK(onlyLfsDropped(stream, a.answers.join() + a.rest, a.tooLong),
+               "bytes lost or invented beyond the LF of a CR LF", visible(stream));
     return 0;
 }

@@ -8,7 +8,6 @@
 #include <QList>
 
 using namespace tikora;
-using tikora::fuzz::check;
 using tikora::fuzz::visible;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -23,16 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto punch = parseClockLine(row, dateFormat);
         if (!punch)
             continue;
-        check(!punch->id.isEmpty() && !punch->id.endsWith(QChar(' ')),
-              "a punch ID empty or with trailing blanks", visible(row));
-        check(punch->date.isValid() && punch->time.isValid() && punch->time.second() == 0,
-              "a punch without a date or a whole-minute time", visible(row));
+        FUZZ_CHECK(!punch->id.isEmpty() && !punch->id.endsWith(QChar(' ')),
+                   "a punch ID empty or with trailing blanks", visible(row));
+        FUZZ_CHECK(punch->date.isValid() && punch->time.isValid() && punch->time.second() == 0,
+                   "a punch without a date or a whole-minute time", visible(row));
         const QString date = punch->date.toString(dateFormat == 0 ? QStringLiteral("MM/dd/yyyy")
                                                                   : QStringLiteral("dd/MM/yyyy"));
         const QString again =
             punch->id + QChar(',') + date + QChar(',') + punch->time.toString(QStringLiteral("HH:mm"));
-        check(parseClockLine(again, dateFormat) == punch, "a punch that does not read back from its own row",
-              visible(row) + " -> " + visible(again));
+        FUZZ_CHECK(parseClockLine(again, dateFormat) == punch,
+                   "a punch that does not read back from its own row",
+                   visible(row) + " -> " + visible(again));
     }
     return 0;
 }

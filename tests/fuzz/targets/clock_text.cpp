@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 
 using namespace tikora;
-using tikora::fuzz::check;
 using tikora::fuzz::visible;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -23,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString answer = QString::fromLatin1(in.rest());
 
     const CleanResult set = CleanResponse(answer, AnswerKind::SetTime, settings);
-    check(set.errors.isEmpty(), "setting the clock reported an error", visible(answer));
+    FUZZ_CHECK(set.errors.isEmpty(), "setting the clock reported an error", visible(answer));
 
     const CleanResult read = CleanResponse(answer, AnswerKind::GetTime, settings);
     const QString& t = read.text;
@@ -31,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QStringLiteral("^(.{2})/(.{2})/(.{2})    (.{2}):(.{2}):(.{2})    (.+)$"),
         QRegularExpression::DotMatchesEverythingOption);
     if (!read.errors.isEmpty()) {
-        check(read.errors.size() == 1, "more than one error for one clock text", visible(answer));
-        check(!layout.match(t).hasMatch() || t.size() < 26, "an error and a shown clock at once",
-              visible(answer));
+        FUZZ_CHECK(read.errors.size() == 1, "more than one error for one clock text", visible(answer));
+        FUZZ_CHECK(!layout.match(t).hasMatch() || t.size() < 26, "an error and a shown clock at once",
+                   visible(answer));
         return 0;
     }
     if (t.size() <= 10 || t == CommandAcknowledged || t == CommandNotAcknowledged || isEndMarker(t))
@@ -45,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool named = false;
     for (int day = 1; day <= 7; ++day)
         named = named || m.captured(7) == QLocale::system().dayName(day, QLocale::LongFormat);
-    check(named, "a clock shown without a weekday name", visible(t));
+    FUZZ_CHECK(named, "a clock shown without a weekday name", visible(t));
     return 0;
 }

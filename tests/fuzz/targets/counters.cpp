@@ -9,7 +9,6 @@
 #include "protocol/MaintenanceTexts.h"
 
 using namespace tikora;
-using tikora::fuzz::check;
 using tikora::fuzz::visible;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -21,32 +20,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TotalsReport trax = traxTotals(answer);
     if (trax.kind == TotalsReport::Kind::Report) {
         const QStringList lines = trax.text.split(QChar('\r'));
-        check(lines.size() == 3 && lines[0].startsWith(QStringLiteral("Total number of slots: ")),
-              "a counters report without its three lines", visible(trax.text));
+        FUZZ_CHECK(lines.size() == 3 && lines[0].startsWith(QStringLiteral("Total number of slots: ")),
+                   "a counters report without its three lines", visible(trax.text));
         for (const QString& l : lines) {
             bool ok = false;
             l.section(QStringLiteral(": "), 1).toLongLong(&ok);
-            check(ok, "a counter that is not a whole number", visible(answer) + " -> " + visible(trax.text));
+            FUZZ_CHECK(ok, "a counter that is not a whole number",
+                       visible(answer) + " -> " + visible(trax.text));
         }
     } else {
-        check(trax.kind == TotalsReport::Kind::Nothing || trax.text == InvalidResponse,
-              "a failed report with a text", visible(answer));
+        FUZZ_CHECK(trax.kind == TotalsReport::Kind::Nothing || trax.text == InvalidResponse,
+                   "a failed report with a text", visible(answer));
     }
 
     const TotalsReport access = accessTotals(answer, interface);
     if (access.kind == TotalsReport::Kind::Report) {
-        check(access.text.split(QChar('\r')).size() >= 4, "an access report without its four lines",
-              visible(answer));
+        FUZZ_CHECK(access.text.split(QChar('\r')).size() >= 4, "an access report without its four lines",
+                   visible(answer));
         if (interface == RS485)
-            check(!access.text.contains(QChar(ctl::STX)) && !access.text.contains(QChar(ctl::ETX)),
-                  "framing in an access report", visible(answer));
+            FUZZ_CHECK(!access.text.contains(QChar(ctl::STX)) && !access.text.contains(QChar(ctl::ETX)),
+                       "framing in an access report", visible(answer));
     }
 
     const int recordSize = recordSizeFromAnswer(answer);
-    check(recordSize >= -1000000 && recordSize <= 1000000, "a record size out of bounds", visible(answer));
+    FUZZ_CHECK(recordSize >= -1000000 && recordSize <= 1000000, "a record size out of bounds",
+               visible(answer));
     if (isValidRecordSize(recordSize))
-        check(recordSizeCommand(recordSize).size() == 6, "a record size command of another length",
-              visible(answer));
+        FUZZ_CHECK(recordSizeCommand(recordSize).size() == 6, "a record size command of another length",
+                   visible(answer));
 
     static const QStringList verdicts = {
         QStringLiteral("ID was added successfully!"), QStringLiteral("ID already exists!"),
@@ -54,18 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QStringLiteral("ID Not found")};
     for (const auto& verdict : {judgeAddCard(answer), judgeRemoveCard(answer, interface)}) {
         if (verdict)
-            check(verdicts.contains(verdict->text), "a verdict that is not one of the fixed texts",
-                  visible(answer));
+            FUZZ_CHECK(verdicts.contains(verdict->text), "a verdict that is not one of the fixed texts",
+                       visible(answer));
     }
 
     const AddressedAnswer unframed = unframeAddressedAnswer(answer);
-    check(!unframed.text.contains(QChar(ctl::STX)) && !unframed.text.contains(QChar(ctl::ETX)),
-          "framing left in an addressed answer", visible(answer));
-    check(!unframed.confirm || !unframed.text.contains(QChar(ctl::ACK)), "an ACK left in a confirmed answer",
-          visible(answer));
+    FUZZ_CHECK(!unframed.text.contains(QChar(ctl::STX)) && !unframed.text.contains(QChar(ctl::ETX)),
+               "framing left in an addressed answer", visible(answer));
+    FUZZ_CHECK(!unframed.confirm || !unframed.text.contains(QChar(ctl::ACK)),
+               "an ACK left in a confirmed answer", visible(answer));
 
     const QString option = judgeOptionAnswer(answer);
     if (answer.contains(QChar(ctl::ACK)))
-        check(option == CommandAcknowledged, "an ACK not taken as acknowledged", visible(answer));
+        FUZZ_CHECK(option == CommandAcknowledged, "an ACK not taken as acknowledged", visible(answer));
     return 0;
 }

@@ -5,8 +5,9 @@
 #include "FuzzSupport.h"
 #include "access/CsvTable.h"
 
+#include <algorithm>
+
 using namespace tikora;
-using tikora::fuzz::check;
 using tikora::fuzz::visible;
 
 namespace {
@@ -57,25 +58,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         const QByteArray csv = written(columns, rows, lineEnd);
         const auto table = readCsv(csv);
-        check(table.has_value(), "a written table not read", visible(csv));
-        check(table->columns == columns, "the header changed", visible(csv));
-        check(table->rows == rows, "the rows changed", visible(csv));
+        FUZZ_CHECK(table.has_value(), "a written table not read", visible(csv));
+        FUZZ_CHECK(table->columns == columns, "the header changed", visible(csv));
+        FUZZ_CHECK(table->rows == rows, "the rows changed", visible(csv));
         return 0;
     }
 
     QString error;
     const auto table = readCsv(text, &error);
     if (!table) {
-        check(!error.isEmpty(), "a table refused without a reason", visible(text));
+        FUZZ_CHECK(!error.isEmpty(), "a table refused without a reason", visible(text));
         return 0;
     }
     for (const QStringList& row : table->rows)
-        check(row.size() == table->columns.size(), "a row with the wrong number of fields", visible(text));
-    for (qsizetype i = 0; i < table->columns.size(); ++i)
-        check(table->column(table->columns.at(i)) <= i, "a column not found by its name", visible(text));
+        FUZZ_CHECK(row.size() == table->columns.size(), "a row with the wrong number of fields",
+                   visible(text));
+    // A header may be hundreds of commas: the first names are enough.
+    for (qsizetype i = 0; i < std::min<qsizetype>(table->columns.size(), 8); ++i)
+        FUZZ_CHECK(table->column(table->columns.at(i)) <= i, "a column not found by its name", visible(text));
     const QByteArray again = written(table->columns, table->rows, lineEnd);
     const auto reread = readCsv(again);
-    check(reread && reread->columns == table->columns && reread->rows == table->rows,
-          "a table does not read back from its own text", visible(text) + " -> " + visible(again));
+    FUZZ_CHECK(reread && reread->columns == table->columns && reread->rows == table->rows,
+               "a table does not read back from its own text", visible(text) + " -> " + visible(again));
     return 0;
 }

@@ -12,7 +12,6 @@
 #include "protocol/PollLine.h"
 
 using namespace tikora;
-using tikora::fuzz::check;
 using tikora::fuzz::visible;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -27,24 +26,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ListAnswer judged = judgeListAnswer(answer, framed, kind);
     const auto body = answerBody(answer, framed);
     if (judged == ListAnswer::End)
-        check(body && *body == "END", "END judged from something else", visible(answer));
+        FUZZ_CHECK(body && *body == "END", "END judged from something else", visible(answer));
     if (judged != ListAnswer::Record)
         return 0;
-    check(body && fitsRecordForm(*body, kind), "a record without the record form", visible(answer));
+    FUZZ_CHECK(body && fitsRecordForm(*body, kind), "a record without the record form", visible(answer));
 
     // As the poll engine takes it: cleaned, then written as one line.
     CleanSettings settings;
     settings.interface = framed ? RS485 : RS232;
     settings.dateFormat = dateFormat;
     const CleanResult cleaned = CleanResponse(answerText(answer), kind, settings);
-    check(!cleaned.malformedRecord, "a judged record the cleaning cannot rearrange", visible(answer));
+    FUZZ_CHECK(!cleaned.malformedRecord, "a judged record the cleaning cannot rearrange", visible(answer));
     QString line = cleaned.text;
     if (line.endsWith(QChar('\n')))
         line.chop(1);
     if (line.endsWith(QChar('\r')))
         line.chop(1);
-    check(!line.contains(QChar('\r')) && !line.contains(QChar('\n')), "a record line holds a line end",
-          visible(answer));
+    FUZZ_CHECK(!line.contains(QChar('\r')) && !line.contains(QChar('\n')), "a record line holds a line end",
+               visible(answer));
 
     const qsizetype at = kind == AnswerKind::STA ? 1 : 0;
     const QByteArray year = body->mid(at, 2), month = body->mid(at + 2, 2), day = body->mid(at + 4, 2);
@@ -56,13 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const auto punch = parsePollLine(line);
     if (id.isEmpty() || !isValidPollDate(QString::fromLatin1(date))) {
-        check(!punch, "a punch from a record without an ID or a date", visible(answer));
+        FUZZ_CHECK(!punch, "a punch from a record without an ID or a date", visible(answer));
         return 0;
     }
-    check(punch.has_value(), "a record the converter cannot read", visible(line));
-    check(punch->id == QString::fromLatin1(id) && punch->date == QString::fromLatin1(date) &&
-              punch->time == QString::fromLatin1(time),
-          "the converter read other fields than the record holds",
-          visible(line) + " -> " + visible(clockLine(*punch)));
+    FUZZ_CHECK(punch.has_value(), "a record the converter cannot read", visible(line));
+    FUZZ_CHECK(punch->id == QString::fromLatin1(id) && punch->date == QString::fromLatin1(date) &&
+                   punch->time == QString::fromLatin1(time),
+               "the converter read other fields than the record holds",
+               visible(line) + " -> " + visible(clockLine(*punch)));
     return 0;
 }

@@ -11,7 +11,6 @@
 #include "protocol/CleanResponse.h"
 
 using namespace tikora;
-using tikora::fuzz::check;
 using tikora::fuzz::visible;
 
 namespace {
@@ -50,9 +49,10 @@ void checkEntryReadsBack(tikora::fuzz::Input& in)
     if (isEndMarker(QString::fromLatin1(body)))
         return;
     const ListEntry e = readListEntry(wrapped(body, line), line % 3 == 0);
-    check(e.kind == ListEntry::Entry, "an entry not read as one", visible(body));
-    check(e.id == QString::fromLatin1(id), "an entry's ID changed", visible(body) + " -> " + visible(e.id));
-    check(e.schedule == schedule, "an entry's schedule changed", visible(body));
+    FUZZ_CHECK(e.kind == ListEntry::Entry, "an entry not read as one", visible(body));
+    FUZZ_CHECK(e.id == QString::fromLatin1(id), "an entry's ID changed",
+               visible(body) + " -> " + visible(e.id));
+    FUZZ_CHECK(e.schedule == schedule, "an entry's schedule changed", visible(body));
 }
 
 } // namespace
@@ -70,33 +70,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const ListEntry e = readListEntry(answer, framed);
     if (e.kind == ListEntry::Entry) {
-        check(!e.id.isEmpty() && e.id == e.id.trimmed(), "an entry with a blank or padded ID",
-              visible(answer));
-        check(!e.id.contains(QChar(ctl::CR)) && !e.id.contains(QChar(ctl::LF)) &&
-                  !e.id.contains(QChar(ctl::BS)),
-              "an entry's ID holds a line end or backspace", visible(answer));
-        check(e.schedule >= 0 && e.schedule <= 255, "a schedule outside a byte", visible(answer));
-        check(e.line() == e.id + QChar(',') + QString::number(e.schedule).rightJustified(3, QChar('0')),
-              "an entry's read-out line is not ID,schedule", visible(answer));
+        FUZZ_CHECK(!e.id.isEmpty() && e.id == e.id.trimmed(), "an entry with a blank or padded ID",
+                   visible(answer));
+        FUZZ_CHECK(!e.id.contains(QChar(ctl::CR)) && !e.id.contains(QChar(ctl::LF)) &&
+                       !e.id.contains(QChar(ctl::BS)),
+                   "an entry's ID holds a line end or backspace", visible(answer));
+        FUZZ_CHECK(e.schedule >= 0 && e.schedule <= 255, "a schedule outside a byte", visible(answer));
+        FUZZ_CHECK(e.line() == e.id + QChar(',') + QString::number(e.schedule).rightJustified(3, QChar('0')),
+                   "an entry's read-out line is not ID,schedule", visible(answer));
     }
 
     const QString clean = CleanListAnswer(answer, framed);
     for (const char c : {ctl::CR, ctl::LF, ctl::BS})
-        check(!clean.contains(QChar(c)), "a line end or backspace survived cleaning", visible(answer));
+        FUZZ_CHECK(!clean.contains(QChar(c)), "a line end or backspace survived cleaning", visible(answer));
     // A clean frame loses its own STX and ETX; those inside are data.
     if (framed && answer.size() >= 2 && answer.front() == ctl::STX && answer.back() == ctl::ETX)
-        check(clean.size() <= answer.size() - 2, "a frame survived cleaning", visible(answer));
+        FUZZ_CHECK(clean.size() <= answer.size() - 2, "a frame survived cleaning", visible(answer));
     GetEmployeeDldResponse(clean);
     GetScheduleDldResponse(clean);
 
     const QStringList days = scheduleDayLines(answer);
-    check(days.isEmpty() || days.size() == 7, "a schedule that is not seven days", visible(answer));
+    FUZZ_CHECK(days.isEmpty() || days.size() == 7, "a schedule that is not seven days", visible(answer));
     const QString t = QString::fromLatin1(answer);
     for (qsizetype i = 0; i < days.size(); ++i) {
         const QString& d = days.at(i);
-        check(d.size() == 22, "a day line of the wrong width", visible(answer));
-        check(d.mid(10, 2) + d.mid(13, 2) + d.mid(17, 2) + d.mid(20, 2) == t.mid(8 * i, 8),
-              "a day line that is not its day's times", visible(answer));
+        FUZZ_CHECK(d.size() == 22, "a day line of the wrong width", visible(answer));
+        FUZZ_CHECK(d.mid(10, 2) + d.mid(13, 2) + d.mid(17, 2) + d.mid(20, 2) == t.mid(8 * i, 8),
+                   "a day line that is not its day's times", visible(answer));
     }
     return 0;
 }

@@ -8,7 +8,6 @@
 #include "link/NetLink.h"
 
 using namespace tikora;
-using tikora::fuzz::check;
 using tikora::fuzz::visible;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -17,15 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text = QString::fromUtf8(in.rest());
     const auto e = NetLink::parseAddress(text);
     if (!text.isEmpty() && !CheckSetting(QStringLiteral("Reader"), QStringLiteral("DefaultIAddr"), text))
-        check(e.has_value(), "an address the settings take but the link refuses", visible(text));
+        FUZZ_CHECK(e.has_value(), "an address the settings take but the link refuses", visible(text));
     if (!e)
         return 0;
-    check(!e->host.isEmpty(), "an address without a host", visible(text));
-    check(e->port >= 1, "an address without a port", visible(text));
+    FUZZ_CHECK(!e->host.isEmpty(), "an address without a host", visible(text));
+    FUZZ_CHECK(e->port >= 1, "an address without a port", visible(text));
     const QString own = (e->host.contains(QChar(':')) ? QChar('[') + e->host + QChar(']') : e->host) +
                         QChar(':') + QString::number(e->port);
     const auto again = NetLink::parseAddress(own);
-    check(again && again->host == e->host && again->port == e->port, "an address that does not read back",
-          visible(text) + " -> " + visible(own));
+    FUZZ_CHECK(again && again->host == e->host && again->port == e->port,
+               "an address that does not read back", visible(text) + " -> " + visible(own));
     return 0;
 }

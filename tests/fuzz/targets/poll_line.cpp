@@ -10,7 +10,6 @@
 #include <QList>
 
 using namespace tikora;
-using tikora::fuzz::check;
 using tikora::fuzz::visible;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -25,14 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto punch = parsePollLine(line);
         if (!punch)
             continue;
-        check(!punch->id.isEmpty() && !punch->id.endsWith(QChar(' ')),
-              "a punch ID empty or with trailing blanks", visible(line));
-        check(isValidPollDate(punch->date) && (punch->date.size() == 8 || punch->date.size() == 10),
-              "a punch without a real date", visible(line));
+        FUZZ_CHECK(!punch->id.isEmpty() && !punch->id.endsWith(QChar(' ')),
+                   "a punch ID empty or with trailing blanks", visible(line));
+        FUZZ_CHECK(isValidPollDate(punch->date) && (punch->date.size() == 8 || punch->date.size() == 10),
+                   "a punch without a real date", visible(line));
         const QString clock = clockLine(*punch);
-        check(!clock.contains(QChar('\n')), "a Clock.txt line that is two lines", visible(line));
-        check(clock.startsWith(punch->id + QChar(',') + punch->date + QChar(',')),
-              "Clock.txt fields out of order", visible(line));
+        FUZZ_CHECK(!clock.contains(QChar('\n')), "a Clock.txt line that is two lines", visible(line));
+        FUZZ_CHECK(clock.startsWith(punch->id + QChar(',') + punch->date + QChar(',')),
+                   "Clock.txt fields out of order", visible(line));
     }
     return 0;
 }

@@ -5,7 +5,6 @@
 #include "link/PortSettings.h"
 
 using namespace tikora;
-using tikora::fuzz::check;
 using tikora::fuzz::visible;
 
 namespace {
@@ -30,14 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto s = PortSettings::parse(text);
     if (!s)
         return 0;
-    check(s->baudRate >= 50 && s->baudRate <= 4000000, "a baud rate out of range", visible(text));
-    check(s->dataBits >= QSerialPort::Data5 && s->dataBits <= QSerialPort::Data8, "data bits out of range",
-          visible(text));
-    check(s->bitsPerCharacter() >= 7 && s->bitsPerCharacter() <= 12, "a character of impossible length",
-          visible(text));
+    FUZZ_CHECK(s->baudRate >= 50 && s->baudRate <= 4000000, "a baud rate out of range", visible(text));
+    FUZZ_CHECK(s->dataBits >= QSerialPort::Data5 && s->dataBits <= QSerialPort::Data8,
+               "data bits out of range", visible(text));
+    FUZZ_CHECK(s->bitsPerCharacter() >= 7 && s->bitsPerCharacter() <= 12, "a character of impossible length",
+               visible(text));
     const auto again = PortSettings::parse(textOf(*s));
-    check(again && again->baudRate == s->baudRate && again->parity == s->parity &&
-              again->dataBits == s->dataBits && again->stopBits == s->stopBits,
-          "settings that do not read back from their own text", visible(text));
+    FUZZ_CHECK(again && again->baudRate == s->baudRate && again->parity == s->parity &&
+                   again->dataBits == s->dataBits && again->stopBits == s->stopBits,
+               "settings that do not read back from their own text", visible(text));
     return 0;
 }

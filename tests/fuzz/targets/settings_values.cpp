@@ -11,7 +11,6 @@
 #include <cmath>
 
 using namespace tikora;
-using tikora::fuzz::check;
 using tikora::fuzz::visible;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -20,28 +19,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text = QString::fromUtf8(in.rest());
 
     const double n = leadingNumber(text);
-    check(!std::isnan(n), "a leading number that is not a number", visible(text));
+    FUZZ_CHECK(!std::isnan(n), "a leading number that is not a number", visible(text));
     const auto small = toInt16(text);
     if (small) {
-        check(std::fabs(double(*small) - n) <= 0.5, "a 16-bit value far from the leading number",
-              visible(text));
+        FUZZ_CHECK(std::fabs(double(*small) - n) <= 0.5, "a 16-bit value far from the leading number",
+                   visible(text));
         // The program stores numbers as plain decimal text; they read back the same.
-        check(toInt16(settingText(QVariant(int(*small)))) == small, "a stored number reads back otherwise",
-              visible(text));
+        FUZZ_CHECK(toInt16(settingText(QVariant(int(*small)))) == small,
+                   "a stored number reads back otherwise", visible(text));
     } else {
-        check(!std::isfinite(n) || std::nearbyint(n) < -32768.0 || std::nearbyint(n) > 32767.0,
-              "a number in range refused", visible(text));
+        FUZZ_CHECK(!std::isfinite(n) || std::nearbyint(n) < -32768.0 || std::nearbyint(n) > 32767.0,
+                   "a number in range refused", visible(text));
     }
 
     const CompanionLocation location = parseCompanionLocation(text);
     if (location.kind == CompanionLocation::Kind::PostgreSQL) {
-        check(!location.host.isEmpty() && !location.database.isEmpty(),
-              "a server without a host or a database", visible(text));
-        check(location.port >= 1 && location.port <= 65535, "a server port no connection can use",
-              visible(text));
+        FUZZ_CHECK(!location.host.isEmpty() && !location.database.isEmpty(),
+                   "a server without a host or a database", visible(text));
+        FUZZ_CHECK(location.port >= 1 && location.port <= 65535, "a server port no connection can use",
+                   visible(text));
     } else if (location.kind == CompanionLocation::Kind::SQLiteFile) {
-        check(!location.path.isEmpty() && location.path == location.path.trimmed(),
-              "a database file without a name", visible(text));
+        FUZZ_CHECK(!location.path.isEmpty() && location.path == location.path.trimmed(),
+                   "a database file without a name", visible(text));
     }
     return 0;
 }
