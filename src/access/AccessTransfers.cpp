@@ -15,6 +15,8 @@
 #include "session/LineLock.h"
 #include "session/ReaderSession.h"
 
+#include <algorithm>
+
 namespace tikora {
 
 namespace {
@@ -23,6 +25,13 @@ const QString CRLF = QStringLiteral("\r\n");
 const QByteArray AckByte(1, ctl::ACK);
 // The shortest ID of a list entry: the smallest ID size a reader takes.
 constexpr int MinEntryId = 4;
+
+// A schedule as "SR" returns it: hhmmHHMM for Monday to Sunday.
+bool isScheduleBody(const QByteArray& body)
+{
+    return body.size() == 56 &&
+           std::all_of(body.begin(), body.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 QString address3(qint16 address)
 {
@@ -355,7 +364,8 @@ ReaderTransfer AccessTransfers::sendLines(Via via, qint16 address, const QString
             t.problem = QStringLiteral("no answer");
             return t;
         }
-        if (framed && answer.bytes.contains(ctl::NAK)) {
+        // Unaddressed readers refuse with a bare NAK too; the line never reached the list.
+        if (framed ? answer.bytes.contains(ctl::NAK) : answer.bytes.startsWith(ctl::NAK)) {
             m_ctx.op.inform(kind == Kind::Cards ? QStringLiteral("Reader did not recognize command.")
                                                 : QStringLiteral("Reader did not acknowledge command."));
             t.problem = QStringLiteral("refused");
@@ -490,18 +500,25 @@ ReaderTransfer AccessTransfers::readList(Via via, qint16 address)
             t.problem = QStringLiteral("no answer");
             return t;
         }
-        if (framed && answer.bytes.startsWith(ctl::NAK)) {
+        if (answer.bytes.startsWith(ctl::NAK)) {
             m_ctx.op.inform(QStringLiteral("Reader did not respond"));
             t.problem = QStringLiteral("refused");
             return t;
         }
         const ListEntry entry = readListEntry(answer.bytes, framed);
+        if (entry.kind == ListEntry::NotEntry) {
+            // Asking again would move on to the next entry: this one would be
+            // missing from a list that looks whole.
+            m_ctx.op.inform(QStringLiteral("Reader did not respond"));
+            t.problem = QStringLiteral("an answer that is not a list entry");
+            return t;
+        }
         if (entry.kind == ListEntry::End) {
             // Only the unaddressed lines show the end marker.
             if (!framed)
                 AppendToLog(m_term, QStringLiteral("END") + CRLF);
             EndOfList = true;
-        } else if (entry.kind == ListEntry::Entry) {
+        } else {
             AppendToLog(m_term, entry.line() + CRLF);
             writeOutput(entry.line());
             ++t.reached;
@@ -571,9 +588,10 @@ void AccessTransfers::readScheduleFrom(Via via, qint16 address, const QString& n
     }
     const Answer answer = receiveVia(via, framed ? AnswerShape::framed() : AnswerShape::line());
     if (answer.bytes.isEmpty() || (framed && answer.bytes.startsWith(ctl::NAK))) {
-        AppendToLog(m_response, framed ? QStringLiteral("Reader at address ") + address3(address) +
-                                             QStringLiteral(" did not respond.") + CRLF
-                                       : QStringLiteral("Reader did not respond!") + CRLF);
+        // The log: the response box is cleared when the read-out ends.
+        AppendToLog(m_term, framed ? QStringLiteral("Reader at address ") + address3(address) +
+                                         QStringLiteral(" did not respond.") + CRLF
+                                   : QStringLiteral("Reader did not respond!") + CRLF);
         t.problem = QStringLiteral("no answer");
         m_outcomes << t;
         return;
@@ -581,9 +599,12 @@ void AccessTransfers::readScheduleFrom(Via via, qint16 address, const QString& n
     if (framed)
         serial().SendSerial(AckByte); // the reader waits for it after a data answer
     const std::optional<QByteArray> body = answerBody(answer.bytes, framed);
-    WriteSchToTerm(framed ? address : -1, number, body.value_or(answer.bytes));
-    t.reached = 1;
-    t.complete = answer.whole() && body && body->size() > 55;
+    // Anything but the seven days' times (a refusal, noise, a cut answer)
+    // would put wrong times into the file.
+    const bool schedule = answer.whole() && body && isScheduleBody(*body);
+    WriteSchToTerm(framed ? address : -1, number, schedule ? *body : QByteArray());
+    t.reached = schedule ? 1 : 0;
+    t.complete = schedule;
     if (!t.complete)
         t.problem = QStringLiteral("no schedule in the answer");
     m_outcomes << t;
@@ -606,6 +627,19 @@ void AccessTransfers::WriteSchToTerm(int addr, const QString& schNo, const QByte
 }
 
 // --- purge -------------------------------------------------------------------------
+
+bool AccessTransfers::listIsEmpty(Via via)
+{
+    discardVia(via);
+    if (!sendVia(via, 0, "ur") || !sendVia(via, 0, "u"))
+        return false;
+    const AnswerShape shape = AnswerShape::entry(AnswerEnd::Line, MinEntryId);
+    Answer answer = receiveVia(via, shape);
+    // An unaddressed reader may confirm the rewind; the entry follows it.
+    if (answer.bytes == AckByte)
+        answer = receiveVia(via, shape);
+    return answer.whole() && readListEntry(answer.bytes, false).kind == ListEntry::End;
+}
 
 void AccessTransfers::PurgeLists()
 {
@@ -635,9 +669,15 @@ void AccessTransfers::PurgeLists()
             return t;
         }
         if (via != Via::Framed) {
-            // These readers do not answer the erase.
-            t.reached = 1;
-            t.complete = true;
+            // These readers do not answer the erase: the list read from its
+            // start must be empty.
+            t.complete = listIsEmpty(via);
+            t.reached = t.complete ? 1 : 0;
+            if (!t.complete) {
+                t.problem = QStringLiteral("the erase was not confirmed");
+                AppendToLog(m_response,
+                            QStringLiteral("The erase was not confirmed by %1.").arg(t.reader) + CRLF);
+            }
             return t;
         }
         const Answer answer = receiveVia(via, AnswerShape::framed());

@@ -100,6 +100,8 @@ class AccessTransfers final
     ReaderTransfer sendLines(Via via, qint16 address, const QStringList& lines, Kind kind);
     ReaderTransfer readList(Via via, qint16 address);
     void readScheduleFrom(Via via, qint16 address, const QString& number);
+    // After an erase that the reader does not answer: the list's first entry is its end.
+    bool listIsEmpty(Via via);
     void WriteSchToTerm(int addr, const QString& schNo, const QByteArray& response);
     // The addresses of the RS485 list; nothing when it cannot be read.
     std::optional<QList<qint16>> listAddresses(TextSink& log);

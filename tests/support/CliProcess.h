@@ -15,10 +15,11 @@ struct CliResult
     QString err;
 };
 
-// Waits for a started tikora-cli to end (two minutes at most).
+// Waits for a started tikora-cli to end (two minutes at most). One that has
+// ended already is taken as it ended (waitForFinished() says false for it).
 inline CliResult finishCli(QProcess& process)
 {
-    if (!process.waitForFinished(120000)) {
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(120000)) {
         process.kill();
         process.waitForFinished();
         return {};
