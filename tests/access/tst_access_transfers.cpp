@@ -1,6 +1,7 @@
 // The access-list transfers against the reader simulator: people and
 // schedules written into readers on RS232, RS485 (one reader and all) and
 // TCP/IP, read back, erased; stopped and failing transfers.
+#include "PollFileLines.h"
 #include "SimRig.h"
 #include "access/AccessLists.h"
 #include "access/AccessTransfers.h"
@@ -63,17 +64,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
-}
-
-QStringList fileLines(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 void setTextSource(AppContext& ctx, const QString& folder)

@@ -1,6 +1,7 @@
 // tikora-cli upload-schedules, upload-list, download-list, download-schedule
 // and purge-lists as real processes against simulated readers.
 #include "CliProcess.h"
+#include "PollFileLines.h"
 #include "attendance/Companion.h"
 
 #include <QFile>
@@ -11,17 +12,6 @@ using namespace tikora::test;
 using readersim::ReaderMode;
 
 namespace {
-
-QStringList fileLines(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 } // namespace
 

@@ -2,8 +2,7 @@
 // database holds the punches of an import whole or not at all, the hours
 // with them or not yet, and the next import ends where an uninterrupted one
 // does.
-#include "CliProcess.h"
-#include "CompanionFixture.h"
+#include "ImportRig.h"
 #include "KillPoints.h"
 #include "attendance/Companion.h"
 #include "core/Settings.h"
@@ -47,43 +46,10 @@ QByteArray pollFile()
     return text;
 }
 
-// A program folder whose companion database tikora-cli imports into.
-struct ImportRig
+ImportRig importRig(Product product, CompanionFixture::Backend backend)
 {
-    CompanionFixture f;
-    QString pollPath;
-
-    ImportRig(Product product, CompanionFixture::Backend backend) : f(product, backend)
-    {
-        if (!f.ready())
-            return;
-        f.addPeople(peopleIds());
-        f.home.put(setting::Application, QStringLiteral("Data Source"), f.ctx().AppSettings.DataSource);
-        f.home.put(setting::Application, QStringLiteral("Data File"), f.ctx().DatabaseSettings.DataFile);
-        pollPath = QDir(f.home.path()).filePath(QStringLiteral("Data11211.log"));
-        QFile file(pollPath);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(pollFile());
-    }
-
-    void start(QProcess& process) const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PGPASSWORD"), qEnvironmentVariable("TIKORA_TEST_PSQL_PASSWORD"));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(TIKORA_CLI),
-                      {QStringLiteral("--home"), f.home.path(), QStringLiteral("import"), pollPath});
-    }
-
-    CliResult import() const
-    {
-        QProcess process;
-        start(process);
-        if (!process.waitForStarted(10000))
-            return {};
-        return finishCli(process);
-    }
-};
+    return ImportRig(product, backend, peopleIds(), QStringLiteral("Data11211.log"), pollFile());
+}
 
 } // namespace
 
@@ -117,7 +83,7 @@ class TestCrashImport : public QObject
         QStringList hours;
         int span = 0;
         {
-            ImportRig reference(p, b);
+            ImportRig reference = importRig(p, b);
             QVERIFY2(reference.f.ready(), qPrintable(reference.f.problem));
             emptyRecords = reference.f.records();
             emptyHours = reference.f.hours();
@@ -137,7 +103,7 @@ class TestCrashImport : public QObject
         int killed = 0;
         int midway = 0; // kills that left the punches stored and the hours not yet
         for (int run = 0; run < runs; ++run) {
-            ImportRig rig(p, b);
+            ImportRig rig = importRig(p, b);
             QVERIFY2(rig.f.ready(), qPrintable(rig.f.problem));
             QProcess process;
             rig.start(process);

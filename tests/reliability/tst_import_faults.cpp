@@ -3,8 +3,7 @@
 // with the server back, finishes where an uninterrupted one does. The test
 // runs a server of its own (scripts/pg-test-server), which it stops and
 // starts again.
-#include "CliProcess.h"
-#include "CompanionFixture.h"
+#include "ImportRig.h"
 #include "KillPoints.h"
 #include "attendance/Companion.h"
 #include "core/CompanionDatabase.h"
@@ -55,51 +54,15 @@ bool server(const QString& action, const QString& dir, QString* out = nullptr)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-struct ImportRig
+// The import of four weeks of punches into a Pelto database on the server.
+ImportRig importRig()
 {
-    CompanionFixture f{Product::Pelto, CompanionFixture::Backend::PostgreSQL};
-    QString pollPath;
-
-    ImportRig()
-    {
-        if (!f.ready())
-            return;
-        QStringList ids;
-        for (int p = 0; p < People; ++p)
-            ids << QString::number(5000 + p);
-        f.addPeople(ids);
-        f.home.put(setting::Application, QStringLiteral("Data Source"), DataSourcePelto);
-        f.home.put(setting::Application, QStringLiteral("Data File"), f.ctx().DatabaseSettings.DataFile);
-        pollPath = QDir(f.home.path()).filePath(QStringLiteral("Data10302.log"));
-        QFile file(pollPath);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(pollFile());
-    }
-
-    void start(QProcess& process) const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PGPASSWORD"), qEnvironmentVariable("TIKORA_TEST_PSQL_PASSWORD"));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(TIKORA_CLI), {"--home", f.home.path(), "import", pollPath});
-    }
-
-    CliResult import() const
-    {
-        QProcess process;
-        start(process);
-        if (!process.waitForStarted(10000))
-            return {};
-        return finishCli(process);
-    }
-
-    // The test's own connection does not survive the server's restart.
-    bool reopen()
-    {
-        CloseCompanionDatabase(f.ctx());
-        return OpenCompanionDatabase(f.ctx());
-    }
-};
+    QStringList ids;
+    for (int p = 0; p < People; ++p)
+        ids << QString::number(5000 + p);
+    return ImportRig(Product::Pelto, CompanionFixture::Backend::PostgreSQL, ids,
+                     QStringLiteral("Data10302.log"), pollFile());
+}
 
 } // namespace
 
@@ -136,7 +99,7 @@ class TestImportFaults : public QObject
         QStringList hours;
         int span = 0;
         {
-            ImportRig reference;
+            ImportRig reference = importRig();
             QVERIFY2(reference.f.ready(), qPrintable(reference.f.problem));
             emptyRecords = reference.f.records();
             QElapsedTimer timer;
@@ -152,7 +115,7 @@ class TestImportFaults : public QObject
         const int runs = crashRuns(3);
         for (int faulted = 0, attempt = 0; faulted < runs; ++attempt) {
             QVERIFY2(attempt < runs * 5, "the import always ended before the server stopped");
-            ImportRig rig;
+            ImportRig rig = importRig();
             QVERIFY2(rig.f.ready(), qPrintable(rig.f.problem));
             QProcess process;
             rig.start(process);

@@ -6,6 +6,7 @@
 // short is never called complete; every loop ends. The same failures end
 // tikora-cli with a non-zero status.
 #include "CliProcess.h"
+#include "PollFileLines.h"
 #include "access/AccessLists.h"
 #include "access/AccessTransfers.h"
 #include "core/AppContext.h"
@@ -56,17 +57,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(bytes);
-}
-
-QStringList fileLines(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 // The people and schedule files of the text source, named in the program's settings.

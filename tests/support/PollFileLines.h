@@ -23,4 +23,17 @@ inline QStringList pollFileLines(const AppContext& ctx)
     return lines;
 }
 
+// The CR LF lines of a file the program wrote (a list or schedule read
+// back); nothing when it is missing.
+inline QStringList fileLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 } // namespace tikora::test
