@@ -337,6 +337,7 @@ ReaderTransfer AccessTransfers::sendLines(Via via, qint16 address, const QString
     t.lines = int(lines.size());
     const bool framed = via == Via::Framed;
     const AnswerShape shape = framed ? AnswerShape::framed() : AnswerShape::line();
+    int refused = 0; // lines the reader answered with an invalid schedule or time
     for (const QString& line : lines) {
         if (m_ctx.StopRequested) {
             t.problem = QStringLiteral("stopped");
@@ -376,6 +377,9 @@ ReaderTransfer AccessTransfers::sendLines(Via via, qint16 address, const QString
             m_term,
             line + QStringLiteral(" - ") +
                 (kind == Kind::Cards ? GetEmployeeDldResponse(clean) : GetScheduleDldResponse(clean)) + CRLF);
+        if (clean.startsWith(QLatin1Char('S')) ||
+            (kind == Kind::Schedules && clean.startsWith(QLatin1Char('T'))))
+            ++refused;
         ++t.reached;
         if (m_progress)
             m_progress->linesDone(++m_done);
@@ -384,7 +388,12 @@ ReaderTransfer AccessTransfers::sendLines(Via via, qint16 address, const QString
             return t;
         }
     }
-    t.complete = true;
+    // A line the reader refused is not in its list: the transfer did not do
+    // its job, whatever else went. ("ID Not Added" also answers an ID the
+    // reader holds already, so it is no failure.)
+    t.complete = refused == 0;
+    if (refused > 0)
+        t.problem = QStringLiteral("%1 refused by the reader").arg(refused);
     return t;
 }
 

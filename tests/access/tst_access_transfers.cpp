@@ -351,6 +351,30 @@ class TestAccessTransfers : public QObject
                  0); // no schedules: "S"
     }
 
+    // People whose schedules the reader does not hold: it refuses them, and
+    // the upload says so and fails (the command line's exit status).
+    void refusedLines()
+    {
+        auto rig = makeRig(Setup{SimRig::Line::RS232});
+        QVERIFY(rig);
+        AppContext& ctx = rig->ctx();
+        StringSink term, response;
+        AccessLists lists(ctx, term);
+        lists.open();
+        QVERIFY(lists.loadPeople(0));
+        checkAllPeople(lists);
+        AccessTransfers transfers(rig->session(), lists, term, response);
+        transfers.uploadPeople(false);
+        QVERIFY(!transfers.allOk());
+        QVERIFY2(term.text().contains(QStringLiteral(
+                     "4 of 4 lines of the person list reached the reader (3 refused by the reader).")),
+                 qPrintable(term.text()));
+        QVERIFY(term.text().contains(QStringLiteral("003,4471 - Invalid Schedule\r\n")));
+        const auto held = rig->sim().readerState(SimRig::readerName()).accessList;
+        QCOMPARE(held.size(), 1); // the person without a schedule
+        QCOMPARE(held.front().cardId, QStringLiteral("7777"));
+    }
+
     // A reader that stops answering: the message, and how far it got.
     void silentReader()
     {
