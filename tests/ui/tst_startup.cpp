@@ -197,8 +197,8 @@ class TestStartup : public QObject
         QTest::newRow("empty") << "" << int(CompanionLocation::Kind::Invalid) << ""
                                << "" << 5432 << "";
         // Port 0 reaches no server (found by fuzzing the setting).
-        QTest::newRow("port 0") << "postgresql://clerk@db.example:0/pelto" << int(CompanionLocation::Kind::Invalid)
-                                << ""
+        QTest::newRow("port 0") << "postgresql://clerk@db.example:0/pelto"
+                                << int(CompanionLocation::Kind::Invalid) << ""
                                 << "" << 5432 << "";
     }
 
