@@ -270,9 +270,7 @@ void AccessTransfers::sendFile(const QString& path, Kind kind)
         return;
     }
     const qint16 interface = m_ctx.CommSettings.Interface;
-    const bool ready = interface == TcpIp                  ? m_session.EnsureConnected()
-                       : interface == RS485 && !allReaders ? m_session.EnsurePortOpen()
-                                                           : m_session.OpenPort();
+    const bool ready = openLine(interface);
     begin(QStringLiteral("Transmitting File - ") + path);
     LineLock lock(m_session);
     if (!lock) {
@@ -428,9 +426,7 @@ void AccessTransfers::ReadListsFromReaders(const QString& path)
     }
     openOutput(path);
     const qint16 interface = m_ctx.CommSettings.Interface;
-    const bool ready = interface == TcpIp                  ? m_session.EnsureConnected()
-                       : interface == RS485 && !allReaders ? m_session.EnsurePortOpen()
-                                                           : m_session.OpenPort();
+    const bool ready = openLine(interface);
     begin(path.isEmpty() ? QStringLiteral("Downloading data....")
                          : QStringLiteral("Downloading data into file - ") + path);
     LineLock lock(m_session);
@@ -558,9 +554,7 @@ void AccessTransfers::ReadSchedule(int number, const QString& path)
     openOutput(path);
     const QString schNo = QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
     const qint16 interface = m_ctx.CommSettings.Interface;
-    const bool ready = interface == TcpIp                  ? m_session.EnsureConnected()
-                       : interface == RS485 && !allReaders ? m_session.EnsurePortOpen()
-                                                           : m_session.OpenPort();
+    const bool ready = openLine(interface);
     begin(path.isEmpty() ? QStringLiteral("Downloading data....")
                          : QStringLiteral("Downloading data into file - ") + path);
     LineLock lock(m_session);
@@ -650,6 +644,14 @@ bool AccessTransfers::listIsEmpty(Via via)
     return answer.whole() && readListEntry(answer.bytes, false).kind == ListEntry::End;
 }
 
+bool AccessTransfers::openLine(qint16 interface)
+{
+    // A walk over all RS485 readers opens the port without a current reader.
+    return interface == TcpIp                  ? m_session.EnsureConnected()
+           : interface == RS485 && !allReaders ? m_session.EnsurePortOpen()
+                                               : m_session.OpenPort();
+}
+
 void AccessTransfers::PurgeLists()
 {
     m_outcomes.clear();
@@ -658,9 +660,7 @@ void AccessTransfers::PurgeLists()
         return;
     }
     const qint16 interface = m_ctx.CommSettings.Interface;
-    const bool ready = interface == TcpIp                  ? m_session.EnsureConnected()
-                       : interface == RS485 && !allReaders ? m_session.EnsurePortOpen()
-                                                           : m_session.OpenPort();
+    const bool ready = openLine(interface);
     if (!ready)
         return;
     LineLock lock(m_session);

@@ -102,6 +102,8 @@ class AccessTransfers final
     void readScheduleFrom(Via via, qint16 address, const QString& number);
     // After an erase that the reader does not answer: the list's first entry is its end.
     bool listIsEmpty(Via via);
+    // Opens the line of the transfer: connected, or the port open.
+    bool openLine(qint16 interface);
     void WriteSchToTerm(int addr, const QString& schNo, const QByteArray& response);
     // The addresses of the RS485 list; nothing when it cannot be read.
     std::optional<QList<qint16>> listAddresses(TextSink& log);
