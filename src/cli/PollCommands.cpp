@@ -78,33 +78,15 @@ class StopWatch final
 };
 
 // One line per reader asked: what came, and whether it was erased.
-void printSummary(QTextStream& out, const PollEngine& engine, bool purge)
+void printSummary(QTextStream& out, const PollEngine& engine)
 {
     if (engine.outcomes().isEmpty()) {
         out << "No reader was polled.\n";
         return;
     }
     out << "Summary:\n";
-    for (const ReaderPollOutcome& o : engine.outcomes()) {
-        out << "  " << o.reader << ": " << o.records << (o.records == 1 ? " record" : " records");
-        if (o.complete)
-            out << (purge ? ", listing complete" : ", polled");
-        else
-            out << ", not complete: " << o.problem;
-        switch (o.erase) {
-        case ReaderPollOutcome::Erase::NotAsked:
-            break;
-        case ReaderPollOutcome::Erase::Erased:
-            out << ", erased";
-            break;
-        case ReaderPollOutcome::Erase::NotErased:
-            out << ", NOT erased";
-            if (o.complete && !o.problem.isEmpty())
-                out << ": " << o.problem;
-            break;
-        }
-        out << '\n';
-    }
+    for (const ReaderPollOutcome& o : engine.outcomes())
+        out << "  " << outcomeLine(o) << '\n';
 }
 
 // The run's lines in the log of runs: one per reader, one for the run.
@@ -114,12 +96,13 @@ void logRun(CliRun& run, const PollEngine& engine, int status, const QString& im
     int incomplete = 0;
     for (const ReaderPollOutcome& o : engine.outcomes()) {
         QStringList fields{o.reader, QStringLiteral("%1 records").arg(o.records),
-                           o.complete ? QStringLiteral("complete")
-                                      : QStringLiteral("not complete: ") + o.problem};
+                           o.complete ? QStringLiteral("complete") : QStringLiteral("not complete")};
         if (o.erase == ReaderPollOutcome::Erase::Erased)
             fields << QStringLiteral("erased");
         else if (o.erase == ReaderPollOutcome::Erase::NotErased)
-            fields << QStringLiteral("NOT erased");
+            fields << QStringLiteral("not erased");
+        if (!o.problem.isEmpty())
+            fields << o.problem;
         if (!o.ok())
             ++incomplete;
         log.add(fields);
@@ -187,7 +170,7 @@ int runPollCommand(CliRun& run)
     if (!engine.PollFilePath.isEmpty())
         run.out << "Poll file: " << QDir::toNativeSeparators(engine.PollFilePath) << '\n';
     run.out << "Records written: " << engine.recordsWritten() << '\n';
-    printSummary(run.out, engine, purge);
+    printSummary(run.out, engine);
     run.out.flush();
     // Success only when every reader asked was polled whole (and erased when
     // asked), and the import that follows worked.

@@ -58,7 +58,67 @@ QString failureOf(const Answer& answer, ListAnswer judged)
     }
 }
 
+// A reason as a clause of a longer sentence: no full stop, and a capital
+// only where a proper sentence began it.
+QString asClause(QString text)
+{
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (text.size() > 1 && text.at(0).isUpper() && text.at(1).isLower())
+        text[0] = text.at(0).toLower();
+    return text;
+}
+
+// What a failure line says after "Reader at address 001 ", as a reason.
+QString readerDid(const QString& failure)
+{
+    return QStringLiteral("the reader ") + asClause(failure);
+}
+
+// Whether the answer to an addressed rewind confirms it.
+bool rewoundAck(const Answer& answer)
+{
+    return answer.status != Answer::Status::Silent && answer.status != Answer::Status::LinkDown &&
+           answer.bytes.contains(ctl::ACK) && !answer.bytes.contains(ctl::NAK);
+}
+
+// What an answer to the rewind that does not confirm it says about the reader.
+QString rewindFailureOf(const Answer& answer)
+{
+    switch (answer.status) {
+    case Answer::Status::Silent:
+    case Answer::Status::LinkDown:
+        return failureOf(answer, ListAnswer::NotRecord);
+    case Answer::Status::Incomplete:
+        return QStringLiteral("sent an incomplete answer to the rewind (lr).");
+    case Answer::Status::TooLong:
+        return QStringLiteral("sent an answer to the rewind (lr) too long to be an acknowledgement.");
+    case Answer::Status::Whole:
+        break;
+    }
+    if (answer.bytes.contains(ctl::NAK))
+        return QStringLiteral("did not acknowledge the command.");
+    return QStringLiteral("sent an answer to the rewind (lr) that is not an acknowledgement.");
+}
+
 } // namespace
+
+QString outcomeLine(const ReaderPollOutcome& outcome)
+{
+    QString line = outcome.reader + QStringLiteral(": ") +
+                   (outcome.records == 1 ? QStringLiteral("1 record")
+                                         : QStringLiteral("%1 records").arg(outcome.records));
+    if (!outcome.complete)
+        line += QStringLiteral(", poll not complete");
+    if (outcome.erase == ReaderPollOutcome::Erase::Erased)
+        line += QStringLiteral(", erased");
+    else if (outcome.erase == ReaderPollOutcome::Erase::NotErased)
+        line += QStringLiteral(", not erased");
+    if (!outcome.problem.isEmpty())
+        line += QStringLiteral(": ") + outcome.problem;
+    return line + QLatin1Char('.');
+}
 
 PollEngine::PollEngine(ReaderSession& session, TextSink& txtTerm, TextSink& txtResponse,
                        PollProgress* progress)
@@ -90,6 +150,15 @@ bool PollEngine::allReadersOk() const
 void PollEngine::respond(const QString& line)
 {
     AppendToLog(m_response, line + CrLf);
+}
+
+void PollEngine::noteNotErased(const ReaderPollOutcome& outcome, const QString& why)
+{
+    // Readers at addresses are named; the one reader of a line or connection needs no name.
+    const QString addressed = readerLabel(Via::Framed, 0).chopped(3);
+    m_notErased << (outcome.reader.startsWith(addressed)
+                        ? asClause(outcome.reader) + QStringLiteral(": ") + why
+                        : why);
 }
 
 void PollEngine::notRespondingLine(qint16 Addr, const QString& failure)
@@ -154,6 +223,8 @@ void PollEngine::PollAndPurge()
 
 void PollEngine::Purge()
 {
+    // The import belongs to the poll that wrote the file; an erase reads nothing.
+    m_importDue = false;
     m_outcomes.clear();
     m_expectedReaders = 1;
     if (!purgeAvailable())
@@ -191,7 +262,7 @@ void PollEngine::Purge()
     outcome.complete = sent;
     outcome.erase = sent ? ReaderPollOutcome::Erase::Erased : ReaderPollOutcome::Erase::NotErased;
     if (!sent)
-        outcome.problem = QStringLiteral("the erase command could not be sent.");
+        outcome.problem = QStringLiteral("the erase command could not be sent");
     m_running = false;
 }
 
@@ -222,7 +293,7 @@ void PollEngine::runPoll(bool purge)
     m_running = false;
     if (!m_notErased.isEmpty()) {
         m_ctx.op.inform(QStringLiteral("Reader data was not erased: ") +
-                            m_notErased.join(QStringLiteral("; ")),
+                            m_notErased.join(QStringLiteral("; ")) + QLatin1Char('.'),
                         Icon::Warning);
     }
 }
@@ -323,11 +394,11 @@ void PollEngine::showRejected(const QString& who, const QString& why, const QByt
 bool PollEngine::mayErase(QString* why)
 {
     if (m_listingLost)
-        *why = QStringLiteral("a record could not be written to the poll file.");
+        *why = QStringLiteral("a record could not be written to the poll file");
     else if (!m_pollFile)
-        *why = QStringLiteral("the poll file is not open.");
+        *why = QStringLiteral("the poll file is not open");
     else if (QString error; !syncToDisk(*m_pollFile, &error))
-        *why = error;
+        *why = asClause(error);
     return why->isEmpty();
 }
 
@@ -373,7 +444,7 @@ void PollEngine::PollSTA(bool PollAPurge)
         // Readers the walk did not reach appear in the summary as such.
         for (qsizetype i = m_outcomes.size(); i < m_readers.size(); ++i) {
             ReaderPollOutcome& skipped = beginOutcome(readerLabel(Via::Framed, m_readers.at(i).Address));
-            skipped.problem = QStringLiteral("not polled: the poll was stopped.");
+            skipped.problem = QStringLiteral("the poll was stopped before this reader");
             if (PollAPurge)
                 skipped.erase = ReaderPollOutcome::Erase::NotErased;
         }
@@ -431,15 +502,30 @@ PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, AnswerKi
         return ListingEnd::SendFailed;
     if (framed) {
         // An addressed reader confirms the rewind; this tells a missing or
-        // refusing reader before any record is asked for.
-        const Answer rewound = receiveListAnswer(via);
-        const ListAnswer judged =
-            rewound.whole() ? judgeListAnswer(rewound.bytes, true, kind) : ListAnswer::NotRecord;
-        if (judged != ListAnswer::Ack) {
+        // refusing reader before any record is asked for. Any answer that
+        // holds the ACK confirms it (bare, framed, with noise around it);
+        // another answer is asked again like a record.
+        for (int tries = 0;; ++tries) {
+            const Answer rewound = receiveListAnswer(via);
+            if (rewoundAck(rewound))
+                break;
             if (m_ctx.StopRequested)
                 return ListingEnd::Stopped;
-            *why = failureOf(rewound, judged);
-            return ListingEnd::Broken;
+            const QString failure = rewindFailureOf(rewound);
+            // Silence and a refusal end the reader's poll at once, as on "l".
+            if (rewound.status == Answer::Status::Silent || rewound.status == Answer::Status::LinkDown ||
+                rewound.bytes.contains(ctl::NAK)) {
+                *why = failure;
+                return ListingEnd::Broken;
+            }
+            showRejected(who, failure, rewound.bytes);
+            if (tries >= ListingRetries) {
+                *why = failure;
+                return ListingEnd::Broken;
+            }
+            discard();
+            if (!sendListCommand(via, address, "lr"))
+                return ListingEnd::SendFailed;
         }
     }
 
@@ -528,10 +614,10 @@ void PollEngine::finishListing(ListingEnd end, const QString& why, bool purge, V
         outcome.complete = true;
         break;
     case ListingEnd::Stopped:
-        outcome.problem = QStringLiteral("the poll was stopped before the listing ended.");
+        outcome.problem = QStringLiteral("the poll was stopped before the listing ended");
         break;
     case ListingEnd::Broken:
-        outcome.problem = why;
+        outcome.problem = readerDid(why);
         if (via == Via::Framed)
             notRespondingLine(address, QLatin1Char(' ') + why);
         else if (why == QLatin1String("is not responding."))
@@ -540,7 +626,7 @@ void PollEngine::finishListing(ListingEnd end, const QString& why, bool purge, V
             respond(outcome.reader + QLatin1Char(' ') + why);
         break;
     case ListingEnd::SendFailed:
-        outcome.problem = QStringLiteral("a command could not be sent.");
+        outcome.problem = QStringLiteral("a command could not be sent");
         break;
     }
     if (!purge)
@@ -549,13 +635,11 @@ void PollEngine::finishListing(ListingEnd end, const QString& why, bool purge, V
     switch (end) {
     case ListingEnd::Complete:
         if (m_ctx.StopRequested)
-            notErased = QStringLiteral("the poll was stopped.");
+            notErased = QStringLiteral("the poll was stopped");
         else
             mayErase(&notErased);
         break;
     case ListingEnd::Broken:
-        notErased = QStringLiteral("the listing was not whole: the reader ") + why;
-        break;
     case ListingEnd::Stopped:
     case ListingEnd::SendFailed:
         notErased = outcome.problem;
@@ -569,14 +653,12 @@ void PollEngine::finishListing(ListingEnd end, const QString& why, bool purge, V
             return;
         }
         respond(QStringLiteral("Unable to send ERASE command."));
-        notErased = QStringLiteral("the erase command could not be sent.");
+        notErased = QStringLiteral("the erase command could not be sent");
     }
     outcome.erase = ReaderPollOutcome::Erase::NotErased;
     if (outcome.problem.isEmpty())
         outcome.problem = notErased;
-    m_notErased << (via == Via::Framed ? QStringLiteral("reader at address ") + address3(address) +
-                                             QStringLiteral(", ") + notErased
-                                       : notErased);
+    noteNotErased(outcome, notErased);
 }
 
 void PollEngine::PollReader(AnswerKind PollMsg, bool PollAPurge)
@@ -597,8 +679,15 @@ void PollEngine::PollSingleAddr(qint16 Addr, bool PollAPurge)
     ReaderPollOutcome& outcome = beginOutcome(readerLabel(Via::Framed, Addr));
     outcome.records = m_written;
     if (!isReaderAddress(Addr)) {
+        // Framed, it would reach another reader: a row of the list that was
+        // stored before addresses were checked.
         outcome.records = 0;
-        outcome.problem = QStringLiteral("has no address from %1.").arg(readerAddressRange());
+        outcome.problem = QStringLiteral("the address is not from %1").arg(readerAddressRange());
+        notRespondingLine(Addr, QStringLiteral(" cannot be polled: ") + outcome.problem + QLatin1Char('.'));
+        if (PollAPurge) {
+            outcome.erase = ReaderPollOutcome::Erase::NotErased;
+            noteNotErased(outcome, outcome.problem);
+        }
         return;
     }
     QString why;
@@ -647,6 +736,10 @@ PollEngine::JResult PollEngine::pollJOnce(qint16 Addr)
     }
     if (!m_outcomes.isEmpty())
         m_outcomes.last().complete = true; // the reader answers
+    // Nothing to report: a NUL, framed or bare as some readers send it, or a
+    // bare ACK. Not shown, still acknowledged.
+    if (answer.bytes == QByteArray(1, ctl::NUL) || answer.bytes == AckByte)
+        return m_session.serial().SendSerial(AckByte) ? JResult::Done : JResult::SendFailed;
     const auto body = answerBody(answer.bytes, framed);
     if (answer.bytes == QByteArray(1, ctl::NAK) || (body && body->contains(ctl::NAK))) {
         notRespondingLine(Addr, QStringLiteral(" did not recognize poll command."));
@@ -685,14 +778,15 @@ void PollEngine::PollJSerial()
     if (m_ctx.CommSettings.Interface == RS232) {
         if (!m_session.EnsurePortOpen())
             return;
-        beginOutcome(readerLabel(Via::Serial, NoAddress)).problem = QStringLiteral("did not respond.");
+        beginOutcome(readerLabel(Via::Serial, NoAddress)).problem =
+            QStringLiteral("the reader did not respond");
         PollJSingleAddress(m_ctx.CurrentReader.Address);
         return;
     }
     if (!allReaders) {
         if (m_session.EnsurePortOpen()) {
             beginOutcome(readerLabel(Via::Framed, m_ctx.CurrentReader.Address)).problem =
-                QStringLiteral("did not respond.");
+                QStringLiteral("the reader did not respond");
             PollJSingleAddress(m_ctx.CurrentReader.Address);
         }
         return;
@@ -706,7 +800,7 @@ void PollEngine::PollJSerial()
     for (const ReaderEntry& entry : std::as_const(m_readers)) {
         ReaderPollOutcome o;
         o.reader = readerLabel(Via::Framed, entry.Address);
-        o.problem = QStringLiteral("did not respond.");
+        o.problem = QStringLiteral("the reader did not respond");
         outcomes << o;
     }
     while (!m_ctx.StopRequested) {
@@ -750,7 +844,7 @@ void PollEngine::listen(bool net, AnswerKind kind)
         showRejected(who, failureOf(answer, ListAnswer::NotRecord), answer.bytes);
         if (answer.status == Answer::Status::LinkDown) {
             m_outcomes.last().complete = false;
-            m_outcomes.last().problem = failureOf(answer, ListAnswer::NotRecord);
+            m_outcomes.last().problem = readerDid(failureOf(answer, ListAnswer::NotRecord));
             return;
         }
     }

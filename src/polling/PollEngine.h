@@ -33,9 +33,16 @@ struct ReaderPollOutcome
     int records = 0;       // records written to the poll file
     bool complete = false; // the whole listing came (STA, DC), or the reader answered (J, SA)
     Erase erase = Erase::NotAsked;
-    QString problem; // why the listing is not complete or the reader not erased
+    // Why the poll is not complete or the reader not erased, as a clause
+    // without its full stop: "the reader is not responding".
+    QString problem;
     bool ok() const { return complete && erase != Erase::NotErased; }
 };
+
+// One reader's line of a poll summary, the same in the window and on the
+// command line: "Reader at address 002: 2 records, poll not complete, not
+// erased: the reader is not responding."
+QString outcomeLine(const ReaderPollOutcome& outcome);
 
 // The poll engine behind the poll window and `tikora-cli poll`: collects the
 // transaction records of the selected reader or of all readers into the day's
@@ -138,6 +145,8 @@ class PollEngine final
     void listen(bool net, AnswerKind kind);
     void respond(const QString& line);
     void notRespondingLine(qint16 Addr, const QString& failure);
+    // A reader left with its records, for the notice at the end of the run.
+    void noteNotErased(const ReaderPollOutcome& outcome, const QString& why);
     ReaderPollOutcome& beginOutcome(const QString& reader);
     QString readerLabel(Via via, qint16 address) const;
 

@@ -108,11 +108,10 @@ class TestCliPoll : public QObject
 
         Run run = cli(rig, {"--yes", "poll", "--all", "--purge"});
         QCOMPARE(run.status, 1);
-        QVERIFY2(run.out.contains("Reader at address 001: 3 records, listing complete, erased\n"),
-                 qPrintable(run.out));
-        QVERIFY(run.out.contains(
-            "Reader at address 002: 0 records, not complete: did not acknowledge the command., "
-            "NOT erased\n"));
+        QVERIFY2(run.out.contains("Reader at address 001: 3 records, erased.\n"), qPrintable(run.out));
+        QVERIFY(
+            run.out.contains("Reader at address 002: 0 records, poll not complete, not erased: the reader "
+                             "did not acknowledge the command.\n"));
         QCOMPARE(run.out.count("Reader data was not erased"), 1);
         QTRY_COMPARE(rig.sim().recordsLeft(SimRig::readerName(1)), 0);
         QCOMPARE(rig.sim().recordsLeft(SimRig::readerName(2)), 3);
@@ -129,7 +128,7 @@ class TestCliPoll : public QObject
         process.terminate();
         run = finishCli(process);
         QCOMPARE(run.status, 1);
-        QVERIFY2(run.out.contains("Reader data was not erased: reader at address 002, the poll was stopped"),
+        QVERIFY2(run.out.contains("Reader data was not erased: reader at address 002: the poll was stopped"),
                  qPrintable(run.out));
         QVERIFY(!rig.sim().commandTexts(SimRig::readerName(2)).contains("cl"));
         QCOMPARE(rig.sim().recordsLeft(SimRig::readerName(2)), 23);
@@ -180,7 +179,7 @@ class TestCliPoll : public QObject
         const Run patientRun = finishCli(patient);
         QCOMPARE(patientRun.status, 0); // it waited, then polled the emptied readers
         QVERIFY(patientRun.err.contains("Waiting up to 120 seconds for it."));
-        QVERIFY(patientRun.out.contains("Reader at address 002: 0 records, polled"));
+        QVERIFY(patientRun.out.contains("Reader at address 002: 0 records."));
 
         QFile log(rig.home.path() + "/Runs.log");
         QVERIFY(log.open(QIODevice::ReadOnly));

@@ -200,6 +200,37 @@ class TestPoll : public QObject
         QCOMPARE(pollFileLines(rig.ctx()).size(), 3);
     }
 
+    // A row of the reader list whose address no reader can have (stored
+    // before addresses were checked) is named where the operator looks: the
+    // failure line, the summary and the notice of readers not erased.
+    void rowOutsideTheAddressRange()
+    {
+        SimRig rig(SimRig::Line::RS485, ReaderMode::STA, {1});
+        QVERIFY(rig.start(1));
+        addReaderRows(rig.ctx(), {1, 200});
+        QVERIFY(rig.sim().generateRecords(SimRig::readerName(1), 2));
+        StringSink term, response;
+        PollEngine engine(rig.session(), term, response);
+        engine.allReaders = true;
+        rig.op().answer(Button::Yes);
+        engine.PollAndPurge();
+        QVERIFY2(response.text().endsWith("Polling reader at address 200...\r\n"
+                                          "Reader at address 200 cannot be polled: the address is not from "
+                                          "0 to 126.\r\n"),
+                 qPrintable(response.text()));
+        QCOMPARE(engine.outcomes().size(), 2);
+        QCOMPARE(outcomeLine(engine.outcomes().at(0)),
+                 QStringLiteral("Reader at address 001: 2 records, erased."));
+        QCOMPARE(
+            outcomeLine(engine.outcomes().at(1)),
+            QStringLiteral("Reader at address 200: 0 records, poll not complete, not erased: the address is "
+                           "not from 0 to 126."));
+        QCOMPARE(rig.op().texts().last(),
+                 QStringLiteral(
+                     "Reader data was not erased: reader at address 200: the address is not from 0 to 126."));
+        QVERIFY(!engine.allReadersOk());
+    }
+
     void purgeButton_data()
     {
         QTest::addColumn<int>("line");
@@ -258,6 +289,37 @@ class TestPoll : public QObject
         QCOMPARE(term.text().count("4711"), 1);
         QVERIFY(!term.text().contains(QChar(0)));
         QCOMPARE(rig.sim().missedAcks(SimRig::readerName(1)), 0); // NUL answers acknowledged too
+    }
+
+    // A J reader with nothing waiting answers a NUL, in a frame or bare, or a
+    // bare ACK: nothing is shown or written, and the answer is acknowledged.
+    void jNothingWaitingOnRs485_data()
+    {
+        QTest::addColumn<QByteArray>("idle");
+        QTest::newRow("framed NUL") << QByteArray();
+        QTest::newRow("bare NUL") << QByteArray(1, '\0');
+        QTest::newRow("bare ACK") << QByteArray(1, '\x06');
+    }
+
+    void jNothingWaitingOnRs485()
+    {
+        QFETCH(QByteArray, idle);
+        SimRig rig(SimRig::Line::RS485, ReaderMode::J, {1});
+        QVERIFY(rig.start(1));
+        QVERIFY(rig.sim().modifyReader(SimRig::readerName(1),
+                                       [&](readersim::ReaderState& s) { s.jIdleAnswer = idle; }));
+        stopAfter(rig, this, SimRig::readerName(1), "?", 3);
+        StringSink term, response;
+        PollEngine engine(rig.session(), term, response);
+        engine.Poll();
+        const int asked = int(rig.sim().commandTexts(SimRig::readerName(1)).count("?"));
+        QVERIFY(asked >= 3);
+        QCOMPARE(response.text(), QStringLiteral("Polling reader at address 001...\r\n").repeated(asked));
+        QVERIFY(term.text().isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return rig.received().count('\x06') == asked; }, 3000));
+        QCOMPARE(rig.sim().missedAcks(SimRig::readerName(1)), 0);
+        QVERIFY(pollFileLines(rig.ctx()).isEmpty());
+        QVERIFY(engine.allReadersOk());
     }
 
     void jSelectedReaderOnRs232()
@@ -377,6 +439,10 @@ class TestPoll : public QObject
         QFile clock(rig.ctx().DataFolder + "Clock.txt");
         QVERIFY(clock.open(QIODevice::ReadOnly));
         QCOMPARE(clock.readAll(), QByteArray("000123,12/10/26,07:58:12\r\n000124,12/10/26,16:02:00\r\n"));
+        // An erase afterwards reads nothing, so nothing is imported again.
+        rig.op().answer(Button::Yes);
+        engine.Purge();
+        QVERIFY(!engine.importDue());
     }
 };
 

@@ -144,6 +144,9 @@ class TestPollHostile : public QObject
         row("TCP three records in a segment", on(L::Tcp, {.recordsPerAnswer = 3}));
         row("RS232 records merged", on(L::RS232, {.recordsPerAnswer = 2}));
         row("TCP merged and split", on(L::Tcp, {.splitGapMs = 100, .recordsPerAnswer = 2}));
+        // The rewind's ACK comes in whatever form holds it.
+        row("RS485 rewind confirmed by a bare ACK", on(L::RS485, {.ackAnswer = "\x06"}));
+        row("RS485 noise around the rewind's ACK", on(L::RS485, {.ackAnswer = "#\x02\x06\x03!"}));
     }
 
     void wholeListingIsKeptThenErased()
@@ -174,12 +177,15 @@ class TestPollHostile : public QObject
             const QByteArray where = line == SimRig::Line::RS232   ? "RS232 "
                                      : line == SimRig::Line::RS485 ? "RS485 "
                                                                    : "TCP ";
-            row(where + "NAK to everything", on(line, {.nakAll = true}), "did not acknowledge the command.");
-            row(where + "silent", on(line, {.silent = true}), "is not responding.");
+            row(where + "NAK to everything", on(line, {.nakAll = true}),
+                "the reader did not acknowledge the command");
+            row(where + "silent", on(line, {.silent = true}), "the reader is not responding");
             row(where + "noise before every answer", on(line, {.garbageBytes = 5}), "not a record");
             row(where + "stops mid-record", on(line, {.cutAfterBytes = 9}), "incomplete");
             row(where + "floods", on(line, {.floodBytes = 300000}), "too long");
         }
+        row("RS485 rewind answered by noise", on(SimRig::Line::RS485, {.ackAnswer = "#?!"}),
+            "the reader sent an incomplete answer to the rewind (lr)");
     }
 
     void brokenListingIsNotErased()

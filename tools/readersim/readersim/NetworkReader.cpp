@@ -27,7 +27,7 @@ class NetworkSession final : public QObject
         restartIdle();
         const QString greeting = reader()->state().network.greeting;
         if (!greeting.isEmpty())
-            sendShaped(greeting.toLatin1() + "\r\n");
+            sendShaped(greeting.toLatin1() + lineEnd());
     }
     Q_DISABLE_COPY_MOVE(NetworkSession)
 
@@ -43,6 +43,7 @@ class NetworkSession final : public QObject
     enum class Stage { User, Password, Commands };
 
     Reader* reader() const { return m_owner->m_reader; }
+    QByteArray lineEnd() const { return reader()->state().network.loginLineEnds ? "\r\n" : ""; }
 
     void restartIdle()
     {
@@ -102,7 +103,7 @@ class NetworkSession final : public QObject
         case Stage::Password:
             if (m_user == net.user && QString::fromLatin1(line) == net.password) {
                 m_stage = Stage::Commands;
-                sendShaped("Access Granted\r\n");
+                sendShaped("Access Granted" + lineEnd());
             } else {
                 m_stage = Stage::User;
                 sendShaped("Access Denied\r\n");

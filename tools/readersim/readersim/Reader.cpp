@@ -443,8 +443,11 @@ Reply Reader::jNext(const Command& command)
     const bool framed = command.channel == Channel::Framed;
     if (m_state.mode != ReaderMode::J)
         return Reply::nak();
-    if (m_state.records.isEmpty())
+    if (m_state.records.isEmpty()) {
+        if (framed && !m_state.jIdleAnswer.isEmpty())
+            return {Reply::Kind::Text, m_state.jIdleAnswer, true, true};
         return Reply::nul(framed);
+    }
     const QByteArray text = m_state.records.first().data.toLatin1();
     if (framed) {
         m_pending = Pending::JRead;
@@ -926,11 +929,14 @@ QList<Piece> shapeAnswer(Reader& reader, Channel channel, const Reply& reply)
 {
     if (reply.isNone())
         return {};
+    if (reply.kind == Reply::Kind::Ack && !reader.state().faults.ackAnswer.isEmpty())
+        return shapeBytes(reader, reader.state().faults.ackAnswer);
     QByteArray bytes = reply.payload();
     const bool text = reply.kind == Reply::Kind::Text;
     switch (channel) {
     case Channel::Framed:
-        bytes = char(2) + bytes + char(3);
+        if (!reply.bare)
+            bytes = char(2) + bytes + char(3);
         break;
     case Channel::Serial:
         if (text)

@@ -25,6 +25,7 @@ struct Reply
     Kind kind = Kind::None;
     QByteArray text;       // for Kind::Text
     bool awaitAck = false; // a framed data answer the host confirms with ACK
+    bool bare = false;     // sent as it stands, even where answers are framed
 
     static Reply none() { return {}; }
     static Reply ack() { return {Kind::Ack, {}, false}; }

@@ -69,6 +69,7 @@ struct Faults
     int cutAfterBytes = 0;      // > 0: every answer stops after this many bytes (the rest never comes)
     int floodBytes = 0;         // > 0: every answer is this many noise bytes without a line end
     int recordsPerAnswer = 1;   // unframed "l": this many records (and END) in one answer
+    QByteArray ackAnswer = {};  // non-empty: sent as it stands in place of every ACK answer
     bool operator==(const Faults&) const = default;
 };
 
@@ -82,6 +83,7 @@ struct NetworkSettings
     QString nameServer2 = QStringLiteral("0.0.0.0");
     int inactivityTimeoutSec = 300;
     QString greeting = QStringLiteral("Hello from WLX");
+    bool loginLineEnds = true; // false: the greeting and "Access Granted" come without CR LF
     bool operator==(const NetworkSettings&) const = default;
 };
 
@@ -120,6 +122,9 @@ struct ReaderState
     NetworkSettings network;
     bool ackUnaddressed = false; // also acknowledge settings commands that carry no address
     int pushIntervalMs = 200;    // SA (and J on TCP): gap between records sent on their own
+    // J on RS485: what a reader with nothing waiting answers, unframed (some
+    // send a bare NUL or ACK); empty: a framed NUL.
+    QByteArray jIdleAnswer = {};
     Faults faults;
     bool operator==(const ReaderState&) const = default;
 };
