@@ -70,8 +70,6 @@ QString menuReason(ReaderCommand command, const CommandState& s)
         return QStringLiteral("The network settings are read from a network reader; the interface is %1.")
             .arg(interface);
     case ReaderCommand::TraxTotals:
-        if (s.readerMode == ModeDC)
-            return QStringLiteral("Data-collector totals are read over a serial line.");
         return QStringLiteral(
                    "Data-collector totals are read from readers in mode DC; the reader mode is %1.")
             .arg(mode);
@@ -147,9 +145,6 @@ MenuRules menuRules(const CommandState& s, const QHash<QString, bool>& before)
         break;
     }
     rule("mnuCmdAddID", true);
-    // The data-collector counters are read on a serial line only: on TCP/IP
-    // the item would do nothing.
-    rule("mnuDCGetTotalRec", s.interface != TcpIp);
 
     // 4. Reader mode.
     switch (s.readerMode) {
@@ -188,6 +183,13 @@ std::optional<QString> unavailable(ReaderCommand command, const CommandState& s)
         if (s.interface == TcpIp)
             return QStringLiteral("Network readers are polled one at a time.");
         return std::nullopt;
+    case ReaderCommand::TraxTotals:
+        // The menu offers it on TCP/IP too: like a DC poll it reads over the
+        // serial line. A command-line run against a network reader has no
+        // serial line to read, so it is refused there.
+        if (s.readerMode == ModeDC && s.interface == TcpIp)
+            return QStringLiteral("Data-collector totals are read over a serial line.");
+        break;
     case ReaderCommand::Purge:
         if (s.readerMode == ModeDC || s.readerMode == ModeSTA)
             return std::nullopt;

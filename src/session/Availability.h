@@ -56,8 +56,8 @@ enum class ReaderCommand {
 };
 
 // Why `command` is not offered in `state`; nothing when it is. A command
-// with a menu item is offered exactly when the rules show its menu and
-// allow the item.
+// with a menu item is offered when the rules show its menu and allow the
+// item (DC totals on TCP/IP aside: the command line refuses them).
 std::optional<QString> unavailable(ReaderCommand command, const CommandState& state);
 
 } // namespace tikora

@@ -148,6 +148,7 @@ class TestSession : public QObject
             QCOMPARE(rule("mnuTCPIPDisconnect"), disconnect);
         }
         QVERIFY(rule("mnuCmdAddID"));
+        QVERIFY(rule("mnuDCGetTotalRec")); // DC totals read over the serial line on every interface
         QCOMPARE(rule("Password"), password);
         QCOMPARE(r.passwordTip, passwordTip);
     }
