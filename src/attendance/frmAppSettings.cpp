@@ -49,6 +49,8 @@ frmAppSettings::frmAppSettings(AppContext& ctx, QWidget* parent) : QWidget(paren
     setObjectName(QStringLiteral("frmAppSettings"));
     setWindowTitle(QStringLiteral("Application Settings"));
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    // In the main window: a fixed border like the other settings windows.
+    setProperty("mdiFixed", true);
 
     Label3 = named(new QLabel(QStringLiteral("Application Name:"), this), QStringLiteral("Label3"));
     cboDataSource = named(new QComboBox(this), QStringLiteral("cboDataSource"));

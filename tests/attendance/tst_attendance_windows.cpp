@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
@@ -350,7 +351,14 @@ class TestAttendanceWindows : public QObject
         main.runCommand("mnuTerminalDataHoursWorked");
         QVERIFY(main.findChild<frmHoursWorked*>());
         main.runCommand("mnuSetupAppSettings");
-        QVERIFY(main.findChild<frmAppSettings*>());
+        auto* settings = main.findChild<frmAppSettings*>();
+        QVERIFY(settings);
+        // A settings window: a fixed frame without minimise or maximise box.
+        auto* frame = qobject_cast<QMdiSubWindow*>(settings->parentWidget());
+        QVERIFY(frame);
+        QVERIFY(!(frame->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(frame->windowFlags() & Qt::WindowCloseButtonHint);
+        QCOMPARE(frame->minimumSize(), frame->maximumSize());
     }
 };
 
