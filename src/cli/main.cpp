@@ -111,7 +111,7 @@ bool connectNetReader(ReaderSession& session, QTextStream& err)
         err << "The network reader did not greet.\n";
         return false;
     case ReaderSession::Connection::LoginRefused:
-        err << "The network reader refused the login.\n";
+        err << "The network reader refused the login. " << session.net().loginRefusal() << '\n';
         return false;
     }
     return false;

@@ -4,6 +4,7 @@
 #include "link/LineClaim.h"
 
 #include "core/AppContext.h"
+#include "core/ControlChars.h"
 #include "core/ReaderText.h"
 #include "core/Wait.h"
 #include "link/LineBusy.h"
@@ -30,6 +31,23 @@ class Depth final
   private:
     int& m_depth;
 };
+
+// What the reader answered instead of the next login step, for the operator.
+// A reader that echoes what it is sent would echo the password: it is masked.
+QString refusalText(const QString& step, const QByteArray& answer, const QString& password)
+{
+    QString text;
+    for (const char c : answer)
+        text += (uchar(c) < 0x20 || uchar(c) == 0x7f) ? QLatin1Char(' ') : QChar(QLatin1Char(c));
+    if (!password.isEmpty())
+        text.replace(password, QString(password.size(), QLatin1Char('*')));
+    text = text.simplified();
+    if (text.isEmpty())
+        return QStringLiteral("The reader did not answer the %1.").arg(step);
+    if (text.size() > 80)
+        text = text.left(80) + QStringLiteral("...");
+    return QStringLiteral("The reader answered the %1 with \"%2\".").arg(step, text);
+}
 
 } // namespace
 
@@ -189,7 +207,9 @@ void NetLink::onConnected()
     const auto released = qScopeGuard([this] { setLocked(false); });
     Depth depth(m_depth);
     m_ctx.op.setBusy(true);
-    const Answer greeting = receiveImpl(AnswerShape::line());
+    // The greeting is the reader's first data: whole once its text is there,
+    // with or without a line end.
+    const Answer greeting = receiveLoginText(Greeting);
     if (greeting.whole() && greeting.bytes.contains(Greeting)) {
         m_ctx.NetConnected = true;
         m_ctx.NetError = false;
@@ -223,18 +243,32 @@ bool NetLink::loginImpl(const QString& user, const QString& password)
         m_ctx.op.showError(QString(), ControlCharactersInLogin);
         return false;
     }
+    m_loginRefusal.clear();
     if (!sendImpl(user.toLatin1() + "\r\n"))
         return false;
-    const Answer prompt = receiveImpl(AnswerShape::lineUntil(PasswordPrompt));
-    if (!prompt.whole() || !prompt.bytes.contains(PasswordPrompt))
+    const Answer prompt = receiveLoginText(PasswordPrompt);
+    if (!prompt.whole() || !prompt.bytes.contains(PasswordPrompt)) {
+        m_loginRefusal = refusalText(QStringLiteral("user name"), prompt.bytes, password);
         return false;
+    }
     if (!sendImpl(password.toLatin1() + "\r\n", true))
         return false;
-    const Answer granted = receiveImpl(AnswerShape::line());
-    if (!granted.whole() || !granted.bytes.contains(AccessGranted))
+    const Answer granted = receiveLoginText(AccessGranted);
+    if (!granted.whole() || !granted.bytes.contains(AccessGranted)) {
+        m_loginRefusal = refusalText(QStringLiteral("password"), granted.bytes, password);
         return false;
+    }
     m_ctx.op.inform(QStringLiteral("Access Granted"));
     return true;
+}
+
+Answer NetLink::receiveLoginText(const QByteArray& text)
+{
+    // A text of the login is whole once it holds `text`, line end or not.
+    const Answer answer = receiveImpl(AnswerShape::lineUntil(text));
+    // A line end may still follow it: it is no answer of its own.
+    m_lineEndMayFollow = answer.whole() && !answer.bytes.endsWith(ctl::CR);
+    return answer;
 }
 
 void NetLink::Disconnect()
@@ -303,9 +337,16 @@ Answer NetLink::receiveImpl(const AnswerShape& shape)
 {
     // Stop pressed during the wait ends it; what came is not a whole answer.
     const bool stopAtStart = m_ctx.StopRequested;
-    return m_reader.receive(
-        shape, netAnswerTiming(m_ctx.timing.netAttemptMs, ReceiveAttempts, m_ctx.timing.netQuietMs),
-        [&] { return !stopAtStart && m_ctx.StopRequested; });
+    for (;;) {
+        const Answer answer = m_reader.receive(
+            shape, netAnswerTiming(m_ctx.timing.netAttemptMs, ReceiveAttempts, m_ctx.timing.netQuietMs),
+            [&] { return !stopAtStart && m_ctx.StopRequested; });
+        const bool strayLineEnd =
+            m_lineEndMayFollow && answer.whole() && answer.bytes == QByteArray(1, ctl::CR);
+        m_lineEndMayFollow = false;
+        if (!strayLineEnd)
+            return answer;
+    }
 }
 
 } // namespace tikora

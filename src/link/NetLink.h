@@ -48,6 +48,9 @@ class NetLink final : public QObject
     bool NetLogin();
     // The login with other credentials (the login window); nothing is stored.
     bool NetLogin(const QString& user, const QString& password);
+    // After a refused login: what the reader answered instead ("" after a
+    // login that went through or failed to send).
+    const QString& loginRefusal() const { return m_loginRefusal; }
 
     // Sends the text as it is and pauses MachineSpeed x 10 ms; failures are
     // reported here (ShowError) and give false.
@@ -91,12 +94,15 @@ class NetLink final : public QObject
     bool sendImpl(const QByteArray& text, bool secret = false);
     void refuse(const QString& text);
     Answer receiveImpl(const AnswerShape& shape);
+    Answer receiveLoginText(const QByteArray& text);
     bool refuseNested();
     void closeSocket();
 
     AppContext& m_ctx;
     QTcpSocket m_socket;
     QTimer m_greetRetry; // the greeting waits while another exchange holds the line
+    QString m_loginRefusal;
+    bool m_lineEndMayFollow = false; // the last login text was taken before its line end
     AnswerReader m_reader;
     std::unique_ptr<LineClaim> m_claim; // the reader's address, while a connection is up or being made
     ByteTrace* m_trace = nullptr;

@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/ReaderText.h"
 #include "core/Settings.h"
+#include "link/NetLink.h"
 #include "session/ReaderSession.h"
 
 #include <QGridLayout>
@@ -49,7 +50,14 @@ frmWLXLogin::frmWLXLogin(ReaderSession& session, QWidget* parent) : QDialog(pare
     buttons->addStretch();
     buttons->addWidget(cmdLogin);
     buttons->addWidget(cmdCancel);
-    grid->addLayout(buttons, 2, 0, 1, 2);
+    // What the reader said when it refused a login: the window stays open
+    // without a message box.
+    lblRefusal = new QLabel(this);
+    lblRefusal->setObjectName(QStringLiteral("lblRefusal"));
+    lblRefusal->setWordWrap(true);
+    lblRefusal->setText(session.net().loginRefusal());
+    grid->addWidget(lblRefusal, 2, 0, 1, 2);
+    grid->addLayout(buttons, 3, 0, 1, 2);
 
     connect(cmdLogin, &QPushButton::clicked, this, &frmWLXLogin::login);
     // The cancel button has no action of its own beyond closing the window.
@@ -76,6 +84,8 @@ void frmWLXLogin::login()
     // A refused login leaves the window open without a message.
     if (m_session.NetLogin(txtUserName->text(), txtPassword->text()))
         accept();
+    else
+        lblRefusal->setText(m_session.net().loginRefusal());
 }
 
 } // namespace tikora

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -23,6 +24,7 @@ class frmWLXLogin final : public QDialog
     QLineEdit* txtPassword = nullptr;
     QPushButton* cmdLogin = nullptr;
     QPushButton* cmdCancel = nullptr;
+    QLabel* lblRefusal = nullptr;
 
   protected:
     void showEvent(QShowEvent* event) override;

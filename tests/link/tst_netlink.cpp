@@ -8,6 +8,7 @@
 #include "session/frmWLXLogin.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -122,6 +123,21 @@ class TestNetLink : public QObject
         QCOMPARE(f.home.op.transcript.size(), 2);
     }
 
+    // A reader whose greeting and "Access Granted" end without a line end:
+    // their text is all that is waited for.
+    void greetingAndGrantWithoutLineEnds()
+    {
+        NetFixture f;
+        QVERIFY(f.simulator().modifyReader(
+            QStringLiteral("gate"), [](readersim::ReaderState& r) { r.network.loginLineEnds = false; }));
+        NetLink net(*f.home.ctx);
+        net.Connect();
+        QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 2; }, 10000));
+        QCOMPARE(f.home.op.texts(), (QStringList{Connected, Granted}));
+        QVERIFY(f.home.ctx->NetConnected);
+        QVERIFY(net.loginRefusal().isEmpty());
+    }
+
     void refusedLoginOpensTheLoginWindow()
     {
         NetFixture f(QStringLiteral("not-the-password"));
@@ -144,12 +160,17 @@ class TestNetLink : public QObject
         QCOMPARE(window.txtPassword->echoMode(), QLineEdit::Password);
         QCOMPARE(window.cmdLogin->text(), QStringLiteral("&Login"));
         QCOMPARE(window.cmdCancel->text(), QStringLiteral("&Cancel"));
+        // The window says what the reader answered.
+        const QString denied = QStringLiteral("The reader answered the password with \"Access Denied\".");
+        QCOMPARE(window.lblRefusal->text(), denied);
 
-        // Refused again: the window stays, without a message.
+        // Refused again: the window stays, without a message box.
+        window.lblRefusal->clear();
         window.txtPassword->setText(QStringLiteral("wrong"));
         window.cmdLogin->click();
         QVERIFY(window.isVisible());
         QCOMPARE(f.home.op.transcript.size(), 1);
+        QCOMPARE(window.lblRefusal->text(), denied);
 
         // A line end inside a credential would reach the reader as a command ("cl"
         // erases it): refused where it is typed, and never sent.
