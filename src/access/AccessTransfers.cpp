@@ -590,17 +590,23 @@ void AccessTransfers::readScheduleFrom(Via via, qint16 address, const QString& n
         return;
     }
     const Answer answer = receiveVia(via, framed ? AnswerShape::framed() : AnswerShape::line());
-    if (answer.bytes.isEmpty() || (framed && answer.bytes.startsWith(ctl::NAK))) {
-        // The log: the response box is cleared when the read-out ends.
-        AppendToLog(m_term, framed ? QStringLiteral("Reader at address ") + address3(address) +
-                                         QStringLiteral(" did not respond.") + CRLF
-                                   : QStringLiteral("Reader did not respond!") + CRLF);
+    if (framed && (answer.bytes.isEmpty() || answer.bytes.startsWith(ctl::NAK))) {
+        // An addressed reader that does not answer gets a line in the
+        // response box; as that box is cleared when the read-out ends, the
+        // log keeps the line too.
+        const QString line = allReaders ? QStringLiteral("Reader at address ") + address3(address) +
+                                              QStringLiteral(" did not respond.")
+                                        : QStringLiteral("Reader did not respond!");
+        AppendToLog(m_response, line + CRLF);
+        AppendToLog(m_term, line + CRLF);
         t.problem = QStringLiteral("no answer");
         m_outcomes << t;
         return;
     }
     if (framed)
         serial().SendSerial(AckByte); // the reader waits for it after a data answer
+    // Unaddressed, silence is one more answer without a schedule: the
+    // heading and "Unable to retrieve schedule." say so.
     const std::optional<QByteArray> body = answerBody(answer.bytes, framed);
     // Anything but the seven days' times (a refusal, noise, a cut answer)
     // would put wrong times into the file.
@@ -609,7 +615,8 @@ void AccessTransfers::readScheduleFrom(Via via, qint16 address, const QString& n
     t.reached = schedule ? 1 : 0;
     t.complete = schedule;
     if (!t.complete)
-        t.problem = QStringLiteral("no schedule in the answer");
+        t.problem = answer.bytes.isEmpty() ? QStringLiteral("no answer")
+                                           : QStringLiteral("no schedule in the answer");
     m_outcomes << t;
 }
 

@@ -423,6 +423,64 @@ class TestAccessTransfers : public QObject
         QCOMPARE(rig->op().texts().contains(QStringLiteral("Invalid Schedule#.")), sent.isEmpty());
     }
 
+    // A silent reader asked for a schedule: addressed readers get a line in
+    // the response box (kept in the log too, as the box is cleared at the
+    // end); an unaddressed one gets the heading and the message.
+    void silentScheduleReader_data()
+    {
+        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<QString>("responded");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QStringList>("messages");
+        const QStringList unable{QStringLiteral("Unable to retrieve schedule. Try again.")};
+        QTest::newRow("RS232") << Setup{SimRig::Line::RS232} << ""
+                               << "Schedule# 001\r\n"
+                               << unable;
+        QTest::newRow("TCP/IP") << Setup{SimRig::Line::Tcp} << ""
+                                << "Schedule# 001\r\n"
+                                << unable;
+        QTest::newRow("RS485 selected reader") << Setup{SimRig::Line::RS485} << "Reader did not respond!\r\n"
+                                               << "" << QStringList{};
+        QTest::newRow("RS485 all readers")
+            << Setup{SimRig::Line::RS485, true}
+            << "Reader at address 001 did not respond.\r\nReader at address 002 did not respond.\r\n"
+            << "" << QStringList{};
+    }
+    void silentScheduleReader()
+    {
+        QFETCH(Setup, setup);
+        QFETCH(QString, responded);
+        QFETCH(QString, heading);
+        QFETCH(QStringList, messages);
+        auto rig = makeRig(setup);
+        QVERIFY(rig);
+        for (const QString& reader : rig->sim().readerNames())
+            rig->sim().setFaults(reader, {.silent = true});
+        // The response box as the operator sees it during the read-out.
+        struct Watched final : TextSink
+        {
+            QString seen;
+            QString now;
+            QString text() const override { return now; }
+            qsizetype length() const override { return now.size(); }
+            void append(const QString& text) override { now += text, seen += text; }
+            void removeFirst(qsizetype count) override { now.remove(0, count); }
+            void clear() override { now.clear(); }
+        } response;
+        StringSink term;
+        AccessLists lists(rig->ctx(), term);
+        AccessTransfers transfers(rig->session(), lists, term, response);
+        transfers.allReaders = setup.allReaders;
+        transfers.ReadSchedule(1, QString());
+        QVERIFY(!transfers.allOk());
+        QCOMPARE(response.seen, responded);
+        if (heading.isEmpty())
+            QVERIFY2(!term.text().contains(QStringLiteral("Schedule#")), qPrintable(term.text()));
+        else
+            QVERIFY2(term.text().startsWith(heading), qPrintable(term.text()));
+        QCOMPARE(rig->op().texts(), messages);
+    }
+
     void purge_data()
     {
         QTest::addColumn<Setup>("setup");
