@@ -254,12 +254,22 @@ bool ImportSettingsDatabase(AppContext& ctx, const QString& path)
                 "INSERT OR REPLACE INTO main.\"Reader\" (\"ID\", \"Address\") "
                 "SELECT \"ID\", \"Address\" FROM imported.\"Reader\" ORDER BY rowid",
             };
+            // All or nothing: a copy that fails half-way would leave settings
+            // the running program does not hold.
+            if (!db.transaction())
+                failure = db.lastError().text();
             for (const char* statement : statements) {
-                QSqlQuery copy(db);
-                if (!copy.exec(QLatin1String(statement))) {
-                    failure = copy.lastError().text();
+                if (!failure.isEmpty())
                     break;
-                }
+                QSqlQuery copy(db);
+                if (!copy.exec(QLatin1String(statement)))
+                    failure = copy.lastError().text();
+            }
+            if (failure.isEmpty() && !db.commit())
+                failure = db.lastError().text();
+            if (!failure.isEmpty()) {
+                db.rollback();
+                failure = QStringLiteral("Nothing was imported; the settings are as they were. ") + failure;
             }
             QSqlQuery detach(db);
             detach.exec(QStringLiteral("DETACH DATABASE imported"));

@@ -289,6 +289,36 @@ class TestSettings : public QObject
         QCOMPARE(home.op.last().icon, Icon::Critical);
     }
 
+    // A copy that fails half-way (a reader row the program's table refuses)
+    // changes nothing, and the message says so.
+    void failedImportChangesNothing()
+    {
+        TestHome other;
+        other.put("Communication", "PollDelay", "250");
+        {
+            SettingsStore store;
+            QVERIFY(!store.open(other.databasePath()));
+            QSqlQuery q(store.db());
+            QVERIFY(q.exec("DROP TABLE Reader"));
+            QVERIFY(q.exec("CREATE TABLE Reader (ID VARCHAR(50), Address INTEGER)"));
+            QVERIFY(q.exec("INSERT INTO Reader (ID, Address) VALUES ('Far', 99999)"));
+        }
+        TestHome home;
+        home.put("Communication", "PollDelay", "120");
+        QVERIFY(home.start());
+        QVERIFY(!ImportSettingsDatabase(*home.ctx, other.databasePath()));
+        QCOMPARE(home.op.last().icon, Icon::Critical);
+        QVERIFY2(home.op.last().text.startsWith("Nothing was imported; the settings are as they were. "),
+                 qPrintable(home.op.last().text));
+        QCOMPARE(home.ctx->SettingsDb.value("Communication", "PollDelay"), QStringLiteral("120"));
+        QSqlQuery q(home.ctx->SettingsDb.db());
+        QVERIFY(q.exec("SELECT COUNT(*) FROM Reader WHERE ID = 'Far'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        // The store is usable afterwards.
+        QVERIFY(ChangeSetting(*home.ctx, "Communication", "Port", 3));
+    }
+
     void importOfAForeignFileFails()
     {
         TestHome home;
