@@ -218,7 +218,8 @@ class TestListFaults : public QObject
         addCase("silent", {Line::RS232, false, Op::People, Fault::Silent, -1, noAnswer});
         addCase("silent", {Line::Tcp, false, Op::Schedules, Fault::Silent, -1, noAnswer});
         addCase("silent", {Line::RS232, false, Op::ListBack, Fault::Silent, -1, noAnswer});
-        addCase("silent", {Line::Tcp, false, Op::ScheduleBack, Fault::Silent, -1, noAnswer});
+        addCase("silent",
+                {Line::Tcp, false, Op::ScheduleBack, Fault::Silent, -1, "Unable to retrieve schedule"});
         addCase("silent", {Line::RS232, false, Op::Purge, Fault::Silent, -1, "not confirmed"});
         addCase("silent", {Line::Tcp, false, Op::Purge, Fault::Silent, -1, "not confirmed"});
         // Reader 1 is silent; reader 2 is served all the same.
@@ -255,7 +256,8 @@ class TestListFaults : public QObject
         addCase("dropped", {Line::Tcp, false, Op::People, Fault::Drop, 2, noAnswer});
         addCase("dropped", {Line::Tcp, false, Op::Schedules, Fault::Drop, 0, noAnswer});
         addCase("dropped", {Line::Tcp, false, Op::ListBack, Fault::Drop, 3, noAnswer});
-        addCase("dropped", {Line::Tcp, false, Op::ScheduleBack, Fault::Drop, 0, noAnswer});
+        addCase("dropped",
+                {Line::Tcp, false, Op::ScheduleBack, Fault::Drop, 0, "Unable to retrieve schedule"});
         addCase("dropped", {Line::Tcp, false, Op::Purge, Fault::Drop, 0, "not confirmed"});
 
         // The pseudo-terminal closed part-way (by the reader's side): the
@@ -268,8 +270,8 @@ class TestListFaults : public QObject
         addCase("pty closed", {Line::RS232, false, Op::Purge, Fault::Drop, 0, closed});
         addCase("pty closed", {Line::RS485, true, Op::Schedules, Fault::Drop, 1, closed});
         addCase("pty closed", {Line::RS485, true, Op::ListBack, Fault::Drop, 2, closed});
-        addCase("pty closed", {Line::RS485, false, Op::ScheduleBack, Fault::Drop, 0,
-                               "Reader at address 001 did not respond."});
+        addCase("pty closed",
+                {Line::RS485, false, Op::ScheduleBack, Fault::Drop, 0, "Reader did not respond!"});
     }
 
     void transfer()
@@ -390,7 +392,7 @@ class TestListFaults : public QObject
             << Case{Line::RS232, false, Op::ListBack, Fault::Nak, -1, "Reader did not respond"}
             << QStringList{"download-list"};
         QTest::newRow("TCP/IP dropped, download-schedule")
-            << Case{Line::Tcp, false, Op::ScheduleBack, Fault::Drop, 0, "Reader did not respond!"}
+            << Case{Line::Tcp, false, Op::ScheduleBack, Fault::Drop, 0, "Unable to retrieve schedule"}
             << QStringList{"download-schedule", "3"};
         QTest::newRow("RS232 silent, purge-lists")
             << Case{Line::RS232,   false, Op::Purge,
