@@ -411,25 +411,36 @@ const CliCommand* findCliCommand(const QStringList& words)
 
 QString cliHelpText()
 {
+    // Two columns with at least two spaces between them, a wrapped line
+    // indented to the second: the layout help2man reads into the manual page.
     QString text;
     QTextStream s(&text);
     s << "Usage: tikora-cli [--home DIR] [--address N] [--yes] [--wait SECONDS] [--trace FILE] COMMAND "
          "[ARGS...]\n\n"
          "Options:\n"
-         "  --home DIR     the program folder (holds Clock02.db)\n"
-         "  --address N    talk to the RS485 reader at address N for this run (nothing is stored)\n"
-         "  --yes          answer warning questions with OK/Yes (otherwise Cancel/No)\n"
-         "  --wait SECONDS how long to wait for a line another Tikora program holds (default 120);\n"
-         "                 then the command ends with status 3\n"
-         "  --trace FILE   write every byte sent to and received from the readers to FILE\n\n"
+         "  --home DIR        the program folder (holds Clock02.db)\n"
+         "  --address N       talk to the RS485 reader at address N for this run (nothing is stored)\n"
+         "  --yes             answer warning questions with OK/Yes (otherwise Cancel/No)\n"
+         "  --wait SECONDS    how long to wait for a line another Tikora program holds (default 120);\n"
+         "                    then the command ends with status 3\n"
+         "  --trace FILE      write every byte sent to and received from the readers to FILE\n"
+         "  --help            show this text (--help COMMAND: how to use one command)\n"
+         "  --version         show the program's version\n\n"
          "Commands:\n";
+    constexpr int headWidth = 40;
     for (const CliCommand& command : cliCommands()) {
         const QString head =
             command.synopsis.isEmpty() ? command.name : command.name + QLatin1Char(' ') + command.synopsis;
-        s << "  " << head.leftJustified(40) << ' ' << command.summary << '\n';
+        if (head.size() < headWidth)
+            s << "  " << head.leftJustified(headWidth) << ' ' << command.summary << '\n';
+        else
+            s << "  " << head << '\n' << QString(headWidth + 3, QLatin1Char(' ')) << command.summary << '\n';
     }
-    s << "\nExit status: 0 the command ran, 1 it reported a failure or got no answer, 2 wrong usage,\n"
-         "3 the line stayed in use by another Tikora program for the whole wait.\n";
+    s << "\nExit status:\n"
+         "  0  the command ran\n"
+         "  1  it reported a failure or got no answer\n"
+         "  2  wrong usage\n"
+         "  3  the line stayed in use by another Tikora program for the whole wait\n";
     return text;
 }
 

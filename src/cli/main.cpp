@@ -25,6 +25,7 @@ namespace {
 
 struct Options
 {
+    bool version = false;
     QString home;
     std::optional<int> address;
     bool yes = false;
@@ -68,6 +69,9 @@ std::optional<Options> parseOptions(const QStringList& arguments, QTextStream& e
             }
         } else if (a == QLatin1String("--yes")) {
             options.yes = true;
+        } else if (a == QLatin1String("--version")) {
+            options.version = true;
+            return options;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             // As the help command, with the words that follow.
             options.words = QStringList{QStringLiteral("help")} + arguments.mid(i + 1);
@@ -162,6 +166,10 @@ int main(int argc, char* argv[])
     if (!options) {
         err << "Try tikora-cli help.\n";
         return finish(exitcode::Usage);
+    }
+    if (options->version) {
+        out << "tikora-cli " << TIKORA_VERSION << '\n';
+        return finish(exitcode::Ok);
     }
     if (options->words.isEmpty()) {
         err << cliHelpText();

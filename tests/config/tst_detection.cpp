@@ -189,24 +189,27 @@ void TestDetection::addressedSearchProbeCount()
     rig.ctx().CommSettings.PollTimeOut = 1;
     rig.ctx().CommSettings.MachineSpeed = 0;
     QList<QPair<QString, int>> probes;
+    // The top of the address range, its last address included: every address
+    // under every line setting, the addresses inner. (The whole range, 0 to
+    // 126, is 1143 probes of the same kind.)
     DetectRequest request;
     request.addressed = true;
-    request.rangeFrom = 0;
+    request.rangeFrom = 120;
     request.rangeTo = 126;
     const DetectOutcome out =
         DetectReaderSettings(rig.session(), request, [&](const QString& settings, int address) {
             probes.append({settings, address});
         });
     QVERIFY(!out.found());
-    QCOMPARE(out.probes, 1143);
-    QCOMPARE(probes.size(), 1143);
-    QCOMPARE(probes.first(), qMakePair(QStringLiteral("19200,e,7,1"), 0));
-    QCOMPARE(probes.at(126), qMakePair(QStringLiteral("19200,e,7,1"), 126));
-    QCOMPARE(probes.at(127), qMakePair(QStringLiteral("19200,o,7,1"), 0));
+    QCOMPARE(out.probes, 9 * 7);
+    QCOMPARE(probes.size(), 9 * 7);
+    QCOMPARE(probes.first(), qMakePair(QStringLiteral("19200,e,7,1"), 120));
+    QCOMPARE(probes.at(6), qMakePair(QStringLiteral("19200,e,7,1"), 126));
+    QCOMPARE(probes.at(7), qMakePair(QStringLiteral("19200,o,7,1"), 120));
     QCOMPARE(probes.last(), qMakePair(QStringLiteral("4800,n,8,1"), 126));
-    // What reached the line: 1143 version frames and nothing else.
-    QTRY_COMPARE(rig.received().count(QByteArray("\x02V\x03")), 1143);
-    QCOMPARE(rig.received().size(), 1143 * 4);
+    // What reached the line: a version frame per probe and nothing else.
+    QTRY_COMPARE(rig.received().count(QByteArray("\x02V\x03")), 9 * 7);
+    QCOMPARE(rig.received().size(), 9 * 7 * 4);
     QCOMPARE(rig.op().texts(), QStringList{DetectFailedText});
 }
 

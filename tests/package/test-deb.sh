@@ -35,7 +35,8 @@ deb=${debs[0]}
 # Its control fields: the Qt runtime libraries found by dpkg-shlibdeps, plus
 # the SQLite driver plugin that nothing links but the settings need.
 [ "$(dpkg-deb -f "$deb" Package)" = tikora ] || fail "package name"
-[ "$(dpkg-deb -f "$deb" Maintainer)" = "Tikora developers" ] || fail "maintainer"
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+[[ $maintainer =~ ^Tikora\ developers\ \<[^@\ ]+@[^@\ ]+\.[a-z]+\>$ ]] || fail "maintainer: $maintainer"
 depends=$(dpkg-deb -f "$deb" Depends)
 for dep in libqt6core6 libqt6widgets6 libqt6serialport6 libqt6sql6 libqt6network6 libqt6sql6-sqlite; do
   grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
@@ -52,6 +53,9 @@ wanted=(
   /usr/share/icons/hicolor/128x128/apps/com.varkel.Tikora.png
   /usr/share/doc/tikora/examples/tikora-poll.service /usr/share/doc/tikora/examples/tikora-poll.timer
   /usr/share/doc/tikora/examples/tikora-poll.cron
+  /usr/share/doc/tikora/copyright /usr/share/doc/tikora/changelog.gz
+  /usr/share/man/man1/tikora.1.gz /usr/share/man/man1/tikora-cli.1.gz /usr/share/man/man1/tikora-readersim.1.gz
+  /usr/share/bash-completion/completions/tikora-cli
 )
 while IFS= read -r page; do
   wanted+=("/usr/share/tikora/help/$page")
@@ -59,6 +63,10 @@ done < <(cd "$source/resources/help" && find . -type f | sed 's|^\./||')
 for file in "${wanted[@]}"; do
   grep -qxF -- "$file" <<<"$contents" || fail "the package lacks $file"
 done
+
+# Debian's package checker finds no error and no warning.
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
+  fail "lintian: $(cat "$work/lintian.log")"
 
 # Unpacked: the desktop entry and the AppStream metadata as validators see them.
 root=$work/root
@@ -76,6 +84,26 @@ bin=$root/usr/bin
 
 out=$(timeout 60 "$bin/tikora-cli" --help 2>&1) || fail "tikora-cli --help exited with $?"
 expect_in "$out" "Usage: tikora-cli" "tikora-cli --help"
+version=$(dpkg-deb -f "$deb" Version)
+for program in tikora tikora-cli tikora-readersim; do
+  out=$(timeout 60 "$bin/$program" --version 2>&1) || fail "$program --version exited with $?: $out"
+  [ "$out" = "$program $version" ] || fail "$program --version: \"$out\", not \"$program $version\""
+done
+# The changelog's latest entry is the package's version.
+changelog=$(zcat "$root/usr/share/doc/tikora/changelog.gz" | head -n 1)
+[[ $changelog == "tikora ($version) "* ]] || fail "the changelog's latest entry is not $version: $changelog"
+
+# The manual pages, found where man looks for them: each tells what its
+# program's help does, the command line's its commands.
+for program in tikora tikora-cli tikora-readersim; do
+  out=$(MANPATH=$root/usr/share/man MANWIDTH=120 timeout 60 man -P cat "$program" 2>&1) ||
+    fail "man $program: $out"
+  expect_in "$out" "--version" "man $program"
+done
+out=$(MANPATH=$root/usr/share/man MANWIDTH=120 timeout 60 man -P cat tikora-cli 2>&1)
+for command in "settings get KEY FIELD" "option NAME [VALUE]" "poll [--all]" "upload-list" "help [COMMAND]"; do
+  expect_in "$out" "$command" "man tikora-cli"
+done
 
 # The first run copies the installed template into the per-user folder,
 # readable by its owner only.
@@ -111,6 +139,36 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 grep -q '^ready' "$work/sim.out" || fail "tikora-readersim did not start: $(cat "$work/sim.err")"
+
+# Completion in a real interactive bash: bash-completion loads tikora-cli's
+# from where the package puts it, TAB completes the typed line, and the line
+# is then run as the arguments of a printf that shows its words.
+cat >"$work/bashrc" <<EOF
+PS1='\$ '
+PATH=$bin:\$PATH
+XDG_DATA_DIRS=$root/usr/share
+. /usr/share/bash-completion/bash_completion
+EOF
+completed() { # completed TEXT: TEXT once TAB has completed it
+  printf '%s\t\001printf "<%%s>\\n" \nexit\n' "$1" |
+    TERM=dumb timeout 60 script -qec "bash --noprofile --rcfile $work/bashrc -i" /dev/null |
+    tr -d '\r' | sed -n 's/^<\(.*\)>$/\1/p' | paste -sd' '
+}
+while IFS='|' read -r typed expected; do
+  out=$(completed "$typed")
+  [ "$out" = "$expected" ] || fail "completing \"$typed\": \"$out\", not \"$expected\""
+done <<'EOF'
+tikora-cli opt|tikora-cli option
+tikora-cli option code-1|tikora-cli option code-128.
+tikora-cli option code-128.set-p|tikora-cli option code-128.set-prefix-to
+tikora-cli option --l|tikora-cli option --list
+tikora-cli --ve|tikora-cli --version
+tikora-cli --yes --wait 5 sett|tikora-cli --yes --wait 5 settings
+tikora-cli readers l|tikora-cli readers list
+tikora-cli help product-settings g|tikora-cli help product-settings get
+tikora-cli poll --pu|tikora-cli poll --purge
+tikora-cli set-line --data-parity e|tikora-cli set-line --data-parity e7
+EOF
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

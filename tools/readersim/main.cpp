@@ -29,10 +29,12 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tikora-readersim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TIKORA_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Plays card readers on pseudo-terminals and TCP ports."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption scenarioOption(QStringLiteral("scenario"), QStringLiteral("Scenario JSON file."),
                                             QStringLiteral("file"));
     const QCommandLineOption seedOption(
