@@ -6,6 +6,7 @@
 // build/bin/bench_import [small] [large]   (default 10000 100000)
 #include "attendance/ClockImport.h"
 #include "attendance/HoursCalculation.h"
+#include "core/Operator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,6 +25,15 @@ using namespace tikora;
 namespace {
 
 constexpr int People = 1000;
+
+// Nobody at the screen: a benchmark shows no boxes.
+class QuietOperator final : public Operator
+{
+  public:
+    Button show(const Message&) override { return Button::Ok; }
+    std::optional<QString> askText(const TextRequest&) override { return std::nullopt; }
+    QString chooseFile(const FileRequest&) override { return {}; }
+};
 
 // A season of shifts: every person works each weekday from 2 March 2026,
 // in between 07:00 and 09:00, out between 15:00 and 18:00. Day by day, so
@@ -83,14 +93,10 @@ double importOnce(QSqlDatabase db, const QList<ClockPunch>& punches)
 {
     QElapsedTimer timer;
     timer.start();
-    ClockImport import(db, Product::Pelto, rules());
     ImportCounts counts;
-    if (const auto error = import.run(punches, &counts)) {
+    QuietOperator op;
+    if (const auto error = importPunches(db, Product::Pelto, rules(), punches, op, &counts)) {
         std::fprintf(stderr, "import failed: %s\n", qPrintable(error->text));
-        return -1;
-    }
-    if (const auto error = CalculateHours(db, Product::Pelto, rules())) {
-        std::fprintf(stderr, "hours failed: %s\n", qPrintable(error->text));
         return -1;
     }
     return double(timer.nsecsElapsed()) / 1000.0 / double(punches.size());

@@ -32,7 +32,8 @@ CREATE TABLE "Time Attendance" (
   "ClockIn" TIME NOT NULL,
   "ClockOut" TIME
 );
-CREATE INDEX "Time Attendance by person and date" ON "Time Attendance" ("MemID", "TDate");
+-- A shift is stored once: one record per person, date and clock-in.
+CREATE UNIQUE INDEX "Time Attendance by person and date" ON "Time Attendance" ("MemID", "TDate", "ClockIn");
 CREATE INDEX "Time Attendance by date" ON "Time Attendance" ("TDate");
 CREATE TABLE "Hours Worked" (
   "EmpID" TEXT NOT NULL,
@@ -42,5 +43,6 @@ CREATE TABLE "Hours Worked" (
   "OT Hrs" DOUBLE PRECISION NOT NULL DEFAULT 0,
   "DT Hrs" DOUBLE PRECISION NOT NULL DEFAULT 0
 );
-CREATE INDEX "Hours Worked by person and date" ON "Hours Worked" ("EmpID", "TDate");
+-- One row per person, work day and week.
+CREATE UNIQUE INDEX "Hours Worked by person and date" ON "Hours Worked" ("EmpID", "TDate", "Week");
 CREATE INDEX "Hours Worked by date" ON "Hours Worked" ("TDate");

@@ -34,7 +34,8 @@ CREATE TABLE "Time Attendance" (
   "TotalMin" INTEGER NOT NULL DEFAULT 0,
   "Recalculate" BOOLEAN NOT NULL DEFAULT FALSE
 );
-CREATE INDEX "Time Attendance by person and date" ON "Time Attendance" ("EmpID", "TDate");
+-- A shift is stored once: one record per person, date and clock-in.
+CREATE UNIQUE INDEX "Time Attendance by person and date" ON "Time Attendance" ("EmpID", "TDate", "ClockIn");
 CREATE INDEX "Time Attendance by date" ON "Time Attendance" ("TDate");
 CREATE INDEX "Time Attendance to recalculate" ON "Time Attendance" ("Recalculate") WHERE "Recalculate";
 CREATE TABLE "Hours Worked" (
@@ -45,5 +46,6 @@ CREATE TABLE "Hours Worked" (
   "OT Hrs" DOUBLE PRECISION NOT NULL DEFAULT 0,
   "DT Hrs" DOUBLE PRECISION NOT NULL DEFAULT 0
 );
-CREATE INDEX "Hours Worked by person and date" ON "Hours Worked" ("EmpID", "TDate");
+-- One row per person, work day and week.
+CREATE UNIQUE INDEX "Hours Worked by person and date" ON "Hours Worked" ("EmpID", "TDate", "Week");
 CREATE INDEX "Hours Worked by date" ON "Hours Worked" ("TDate");

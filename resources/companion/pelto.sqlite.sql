@@ -35,7 +35,8 @@ CREATE TABLE "Time Attendance" (
   "TotalMin" INTEGER NOT NULL DEFAULT 0,
   "Recalculate" INTEGER NOT NULL DEFAULT 0
 );
-CREATE INDEX "Time Attendance by person and date" ON "Time Attendance" ("EmpID", "TDate");
+-- A shift is stored once: one record per person, date and clock-in.
+CREATE UNIQUE INDEX "Time Attendance by person and date" ON "Time Attendance" ("EmpID", "TDate", "ClockIn");
 CREATE INDEX "Time Attendance by date" ON "Time Attendance" ("TDate");
 CREATE INDEX "Time Attendance to recalculate" ON "Time Attendance" ("Recalculate");
 CREATE TABLE "Hours Worked" (
@@ -46,5 +47,6 @@ CREATE TABLE "Hours Worked" (
   "OT Hrs" REAL NOT NULL DEFAULT 0,
   "DT Hrs" REAL NOT NULL DEFAULT 0
 );
-CREATE INDEX "Hours Worked by person and date" ON "Hours Worked" ("EmpID", "TDate");
+-- One row per person, work day and week.
+CREATE UNIQUE INDEX "Hours Worked by person and date" ON "Hours Worked" ("EmpID", "TDate", "Week");
 CREATE INDEX "Hours Worked by date" ON "Hours Worked" ("TDate");

@@ -227,63 +227,45 @@ std::optional<DbError> CalculateHours(QSqlDatabase db, Product product, const At
         }
     }
 
-    if (!db.transaction())
-        return dbErrorOf(db.lastError());
-    std::optional<DbError> error;
-    {
-        QSqlQuery clear(db);
-        QSqlQuery insert(db);
-        QSqlQuery done(db);
-        clear.prepare(QStringLiteral(
-            "DELETE FROM \"Hours Worked\" WHERE \"EmpID\" = ? AND \"TDate\" = ? AND \"Week\" = ?"));
-        insert.prepare(QStringLiteral("INSERT INTO \"Hours Worked\" (\"EmpID\", \"TDate\", \"Week\", "
-                                      "\"Straight Hrs\", \"OT Hrs\", \"DT Hrs\") VALUES (?, ?, ?, ?, ?, ?)"));
-        if (pelto) {
-            // By person and date only: a condition on the flag leads SQLite to
-            // walk every flagged record for each day.
-            done.prepare(
-                QStringLiteral("UPDATE \"Time Attendance\" SET \"Recalculate\" = ? WHERE \"EmpID\" = ? "
-                               "AND \"TDate\" = ? AND \"Week\" = ?"));
-        }
-        for (const Written& w : std::as_const(writes)) {
-            clear.addBindValue(w.person);
-            clear.addBindValue(dateValue(w.day));
-            clear.addBindValue(w.week);
-            if (!clear.exec()) {
-                error = failed(clear);
-                break;
-            }
-            if (w.row) {
-                insert.addBindValue(w.person);
-                insert.addBindValue(dateValue(w.day));
-                insert.addBindValue(w.week);
-                insert.addBindValue(w.row->straight / 60.0);
-                insert.addBindValue(w.row->overtime / 60.0);
-                insert.addBindValue(w.row->doubleTime);
-                if (!insert.exec()) {
-                    error = failed(insert);
-                    break;
-                }
-            }
-            if (pelto) {
-                done.addBindValue(false);
-                done.addBindValue(w.person);
-                done.addBindValue(dateValue(w.day));
-                done.addBindValue(w.week);
-                if (!done.exec()) {
-                    error = failed(done);
-                    break;
-                }
-            }
-        }
-        // Ended before the statements are freed: PostgreSQL frees nothing
-        // inside a failed transaction.
-        if (!error && !db.commit())
-            error = dbErrorOf(db.lastError());
-        if (error)
-            db.rollback();
+    QSqlQuery clear(db);
+    QSqlQuery insert(db);
+    QSqlQuery done(db);
+    clear.prepare(QStringLiteral(
+        "DELETE FROM \"Hours Worked\" WHERE \"EmpID\" = ? AND \"TDate\" = ? AND \"Week\" = ?"));
+    insert.prepare(QStringLiteral("INSERT INTO \"Hours Worked\" (\"EmpID\", \"TDate\", \"Week\", "
+                                  "\"Straight Hrs\", \"OT Hrs\", \"DT Hrs\") VALUES (?, ?, ?, ?, ?, ?)"));
+    if (pelto) {
+        // By person and date only: a condition on the flag leads SQLite to
+        // walk every flagged record for each day.
+        done.prepare(QStringLiteral("UPDATE \"Time Attendance\" SET \"Recalculate\" = ? WHERE \"EmpID\" = ? "
+                                    "AND \"TDate\" = ? AND \"Week\" = ?"));
     }
-    return error;
+    for (const Written& w : std::as_const(writes)) {
+        clear.addBindValue(w.person);
+        clear.addBindValue(dateValue(w.day));
+        clear.addBindValue(w.week);
+        if (!clear.exec())
+            return failed(clear);
+        if (w.row) {
+            insert.addBindValue(w.person);
+            insert.addBindValue(dateValue(w.day));
+            insert.addBindValue(w.week);
+            insert.addBindValue(w.row->straight / 60.0);
+            insert.addBindValue(w.row->overtime / 60.0);
+            insert.addBindValue(w.row->doubleTime);
+            if (!insert.exec())
+                return failed(insert);
+        }
+        if (pelto) {
+            done.addBindValue(false);
+            done.addBindValue(w.person);
+            done.addBindValue(dateValue(w.day));
+            done.addBindValue(w.week);
+            if (!done.exec())
+                return failed(done);
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<DbError> readHoursWorked(QSqlDatabase db, const QDate& from, const QDate& to,
