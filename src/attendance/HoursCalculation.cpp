@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -197,9 +198,21 @@ std::optional<DbError> CalculateHours(QSqlDatabase db, Product product, const At
     QList<Written> writes;
     for (WeekWork& w : work) {
         std::sort(w.days.begin(), w.days.end());
+        if (pelto) {
+            // Overtime lands on the latest hours of the week: a rebuilt day
+            // moves the week total under every later day, so those are
+            // rebuilt too, in date order.
+            QList<QDate> days;
+            for (QDate day = w.days.first(); day <= w.range.last; day = day.addDays(1))
+                days.append(day);
+            w.days = days;
+        }
         auto& rows = hours[w.person];
-        for (const QDate& day : std::as_const(w.days))
-            rows.remove({day, w.week});
+        QSet<QDate> hadRow; // days whose stored row goes
+        for (const QDate& day : std::as_const(w.days)) {
+            if (rows.remove({day, w.week}) > 0)
+                hadRow.insert(day);
+        }
         QList<Shift> mine;
         for (const Shift& s : shifts.value(w.person)) {
             if (s.Week == w.week && std::binary_search(w.days.cbegin(), w.days.cend(), s.TDate))
@@ -222,6 +235,8 @@ std::optional<DbError> CalculateHours(QSqlDatabase db, Product product, const At
         }
         for (const QDate& day : std::as_const(w.days)) {
             const auto it = rows.constFind({day, w.week});
+            if (it == rows.cend() && !hadRow.contains(day))
+                continue; // no row before, none now: no shift that day
             writes.append(
                 {w.person, day, w.week, it == rows.cend() ? std::nullopt : std::optional<DayRow>(*it)});
         }
