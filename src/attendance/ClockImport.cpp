@@ -268,52 +268,50 @@ std::optional<DbError> ClockImport::run(const QList<ClockPunch>& punches, Import
     }
 
     // Write what changed; the caller's transaction makes it all or nothing.
-    QSqlQuery insert(m_db);
+    QList<QVariantList> inserts;
     QSqlQuery update(m_db);
     if (pelto) {
-        insert.prepare(QStringLiteral(
-            "INSERT INTO \"Time Attendance\" (\"EmpID\", \"TDate\", \"Week\", \"ClockIn\", \"DateOut\", "
-            "\"ClockOut\", \"TotalHrs\", \"TotalMin\", \"Recalculate\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         update.prepare(
             QStringLiteral("UPDATE \"Time Attendance\" SET \"TDate\" = ?, \"ClockIn\" = ?, \"DateOut\" = ?, "
                            "\"ClockOut\" = ?, "
                            "\"TotalHrs\" = ?, \"TotalMin\" = ?, \"Recalculate\" = ? WHERE \"RecordNo\" = ?"));
     } else {
-        insert.prepare(QStringLiteral("INSERT INTO \"Time Attendance\" (\"MemID\", \"TDate\", \"Week\", "
-                                      "\"ClockIn\", \"ClockOut\") VALUES (?, ?, ?, ?, ?)"));
         update.prepare(QStringLiteral("UPDATE \"Time Attendance\" SET \"TDate\" = ?, \"ClockIn\" = ?, "
                                       "\"ClockOut\" = ? WHERE \"RecordNo\" = ?"));
     }
     for (const Attendance& r : std::as_const(records)) {
         if (!r.changed)
             continue;
-        QSqlQuery& q = r.recordNo == 0 ? insert : update;
+        QVariantList values;
+        if (r.recordNo == 0)
+            values << r.person;
+        values << dateValue(r.TDate);
+        if (r.recordNo == 0)
+            values << r.Week;
+        values << timeValue(r.ClockIn);
+        if (pelto)
+            values << dateValue(r.DateOut);
+        values << timeValue(r.ClockOut);
+        if (pelto)
+            values << r.TotalHrs << r.TotalMin << r.Recalculate;
         if (r.recordNo == 0) {
-            q.addBindValue(r.person);
-            q.addBindValue(dateValue(r.TDate));
-            q.addBindValue(r.Week);
-            q.addBindValue(timeValue(r.ClockIn));
-            if (pelto)
-                q.addBindValue(dateValue(r.DateOut));
-            q.addBindValue(timeValue(r.ClockOut));
-        } else {
-            q.addBindValue(dateValue(r.TDate));
-            q.addBindValue(timeValue(r.ClockIn));
-            if (pelto)
-                q.addBindValue(dateValue(r.DateOut));
-            q.addBindValue(timeValue(r.ClockOut));
+            inserts.append(values);
+            continue;
         }
-        if (pelto) {
-            q.addBindValue(r.TotalHrs);
-            q.addBindValue(r.TotalMin);
-            q.addBindValue(r.Recalculate);
-        }
-        if (r.recordNo != 0)
-            q.addBindValue(r.recordNo);
-        if (!q.exec())
-            return dbErrorOf(q.lastError());
+        for (const QVariant& value : std::as_const(values))
+            update.addBindValue(value);
+        update.addBindValue(r.recordNo);
+        if (!update.exec())
+            return dbErrorOf(update.lastError());
     }
-    return std::nullopt;
+    return insertRows(
+        m_db,
+        pelto ? QStringLiteral("INSERT INTO \"Time Attendance\" (\"EmpID\", \"TDate\", \"Week\", "
+                               "\"ClockIn\", \"DateOut\", \"ClockOut\", \"TotalHrs\", \"TotalMin\", "
+                               "\"Recalculate\")")
+              : QStringLiteral("INSERT INTO \"Time Attendance\" (\"MemID\", \"TDate\", \"Week\", "
+                               "\"ClockIn\", \"ClockOut\")"),
+        inserts);
 }
 
 std::optional<DbError> importPunches(QSqlDatabase db, Product product, const AttendanceSettingsRecord& rules,

@@ -193,6 +193,7 @@ std::optional<DbError> CalculateHours(QSqlDatabase db, Product product, const At
         QString person;
         QDate day;
         int week;
+        bool stored; // a row of the day is in the table
         std::optional<DayRow> row;
     };
     QList<Written> writes;
@@ -237,48 +238,43 @@ std::optional<DbError> CalculateHours(QSqlDatabase db, Product product, const At
             const auto it = rows.constFind({day, w.week});
             if (it == rows.cend() && !hadRow.contains(day))
                 continue; // no row before, none now: no shift that day
-            writes.append(
-                {w.person, day, w.week, it == rows.cend() ? std::nullopt : std::optional<DayRow>(*it)});
+            writes.append({w.person, day, w.week, hadRow.contains(day),
+                           it == rows.cend() ? std::nullopt : std::optional<DayRow>(*it)});
         }
     }
 
     QSqlQuery clear(db);
-    QSqlQuery insert(db);
-    QSqlQuery done(db);
     clear.prepare(QStringLiteral(
         "DELETE FROM \"Hours Worked\" WHERE \"EmpID\" = ? AND \"TDate\" = ? AND \"Week\" = ?"));
-    insert.prepare(QStringLiteral("INSERT INTO \"Hours Worked\" (\"EmpID\", \"TDate\", \"Week\", "
-                                  "\"Straight Hrs\", \"OT Hrs\", \"DT Hrs\") VALUES (?, ?, ?, ?, ?, ?)"));
-    if (pelto) {
-        // By person and date only: a condition on the flag leads SQLite to
-        // walk every flagged record for each day.
-        done.prepare(QStringLiteral("UPDATE \"Time Attendance\" SET \"Recalculate\" = ? WHERE \"EmpID\" = ? "
-                                    "AND \"TDate\" = ? AND \"Week\" = ?"));
-    }
+    QList<QVariantList> inserts;
     for (const Written& w : std::as_const(writes)) {
-        clear.addBindValue(w.person);
-        clear.addBindValue(dateValue(w.day));
-        clear.addBindValue(w.week);
-        if (!clear.exec())
-            return failed(clear);
+        if (w.stored) {
+            clear.addBindValue(w.person);
+            clear.addBindValue(dateValue(w.day));
+            clear.addBindValue(w.week);
+            if (!clear.exec())
+                return failed(clear);
+        }
         if (w.row) {
-            insert.addBindValue(w.person);
-            insert.addBindValue(dateValue(w.day));
-            insert.addBindValue(w.week);
-            insert.addBindValue(w.row->straight / 60.0);
-            insert.addBindValue(w.row->overtime / 60.0);
-            insert.addBindValue(w.row->doubleTime);
-            if (!insert.exec())
-                return failed(insert);
+            inserts.append({w.person, dateValue(w.day), w.week, w.row->straight / 60.0,
+                            w.row->overtime / 60.0, w.row->doubleTime});
         }
-        if (pelto) {
-            done.addBindValue(false);
-            done.addBindValue(w.person);
-            done.addBindValue(dateValue(w.day));
-            done.addBindValue(w.week);
-            if (!done.exec())
-                return failed(done);
-        }
+    }
+    if (const auto error =
+            insertRows(db,
+                       QStringLiteral("INSERT INTO \"Hours Worked\" (\"EmpID\", \"TDate\", \"Week\", "
+                                      "\"Straight Hrs\", \"OT Hrs\", \"DT Hrs\")"),
+                       inserts))
+        return error;
+    if (pelto) {
+        // Every flagged record's day has been rebuilt.
+        QSqlQuery done(db);
+        done.prepare(
+            QStringLiteral("UPDATE \"Time Attendance\" SET \"Recalculate\" = ? WHERE \"Recalculate\" = ?"));
+        done.addBindValue(false);
+        done.addBindValue(true);
+        if (!done.exec())
+            return failed(done);
     }
     return std::nullopt;
 }
