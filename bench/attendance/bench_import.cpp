@@ -1,11 +1,12 @@
 // The clock import with its hours calculation: time per punch into SQLite at
-// two sizes (and as daily imports growing the table), against the sqlite3
-// shell's .import of the same rows; the same against PostgreSQL when
+// two sizes (and as daily imports growing the table, and one day after a
+// year of records), against the sqlite3 shell's .import of the same rows; the same against PostgreSQL when
 // TIKORA_TEST_PSQL_URL and TIKORA_TEST_PSQL_PASSWORD name a server.
 //
 // build/bin/bench_import [small] [large]   (default 10000 100000)
 #include "attendance/ClockImport.h"
 #include "attendance/HoursCalculation.h"
+#include "core/Operator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -24,6 +26,15 @@ using namespace tikora;
 namespace {
 
 constexpr int People = 1000;
+
+// Nobody at the screen: a benchmark shows no boxes.
+class QuietOperator final : public Operator
+{
+  public:
+    Button show(const Message&) override { return Button::Ok; }
+    std::optional<QString> askText(const TextRequest&) override { return std::nullopt; }
+    QString chooseFile(const FileRequest&) override { return {}; }
+};
 
 // A season of shifts: every person works each weekday from 2 March 2026,
 // in between 07:00 and 09:00, out between 15:00 and 18:00. Day by day, so
@@ -83,14 +94,10 @@ double importOnce(QSqlDatabase db, const QList<ClockPunch>& punches)
 {
     QElapsedTimer timer;
     timer.start();
-    ClockImport import(db, Product::Pelto, rules());
     ImportCounts counts;
-    if (const auto error = import.run(punches, &counts)) {
+    QuietOperator op;
+    if (const auto error = importPunches(db, Product::Pelto, rules(), punches, op, &counts)) {
         std::fprintf(stderr, "import failed: %s\n", qPrintable(error->text));
-        return -1;
-    }
-    if (const auto error = CalculateHours(db, Product::Pelto, rules())) {
-        std::fprintf(stderr, "hours failed: %s\n", qPrintable(error->text));
         return -1;
     }
     return double(timer.nsecsElapsed()) / 1000.0 / double(punches.size());
@@ -106,12 +113,78 @@ void growing(QSqlDatabase db, const QList<ClockPunch>& punches, const char* labe
         days.last().append(p);
     }
     QList<double> times;
-    for (const auto& day : days)
+    for (const auto& day : days) {
         times.append(importOnce(db, day));
+        if (qEnvironmentVariableIsSet("BENCH_EVERY_DAY"))
+            std::printf("    day %lld: %.1f us/punch\n", static_cast<long long>(times.size()), times.last());
+    }
+    // A single day's figure is at the mercy of whatever else the machine
+    // does: the medians of five days beside it are printed too.
+    const auto medianAround = [&](qsizetype at) {
+        const qsizetype from = std::clamp<qsizetype>(at - 2, 0, std::max<qsizetype>(0, times.size() - 5));
+        QList<double> near = times.mid(from, 5);
+        std::sort(near.begin(), near.end());
+        return near.at(near.size() / 2);
+    };
+    const qsizetype middle = times.size() / 2;
     std::printf(
-        "  %s daily imports (%lld days of %d punches): first day %.1f us/punch, middle %.1f, last %.1f\n",
-        label, static_cast<long long>(days.size()), int(days.first().size()), times.first(),
-        times.at(times.size() / 2), times.last());
+        "  %s daily imports (%lld days of %d punches): first day %.1f us/punch, middle %.1f, last %.1f; "
+        "medians of five days: %.1f, %.1f, %.1f (last/first %.2fx)\n",
+        label, static_cast<long long>(days.size()), int(days.first().size()), times.first(), times.at(middle),
+        times.last(), medianAround(0), medianAround(middle), medianAround(times.size() - 1),
+        medianAround(times.size() - 1) / medianAround(0));
+}
+
+// A year of closed records and day rows of every person before the season,
+// written by the database itself.
+bool fillYear(QSqlDatabase db)
+{
+    const bool sqlite = db.driverName() == QLatin1String("QSQLITE");
+    const QString days =
+        sqlite ? QStringLiteral("WITH RECURSIVE d(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM d "
+                                "WHERE n < 365) ")
+               : QString();
+    const QString day = sqlite ? QStringLiteral("date('2026-03-02', '-' || n || ' days')")
+                               : QStringLiteral("DATE '2026-03-02' - n");
+    const QString from = sqlite ? QStringLiteral(" FROM d CROSS JOIN \"Employee\" e ORDER BY 2, 1")
+                                : QStringLiteral(" FROM generate_series(1, 365) n CROSS JOIN \"Employee\" e "
+                                                 "ORDER BY 2, 1");
+    const QString no = sqlite ? QStringLiteral("0") : QStringLiteral("FALSE");
+    QSqlQuery q(db);
+    db.transaction();
+    const bool ok =
+        q.exec(days +
+               QStringLiteral("INSERT INTO \"Time Attendance\" (\"EmpID\", \"TDate\", \"Week\", \"ClockIn\", "
+                              "\"DateOut\", \"ClockOut\", \"TotalHrs\", \"TotalMin\", \"Recalculate\") "
+                              "SELECT e.\"ID\", %1, 0, '08:00:00', %1, '16:30:00', 8, 30, %2")
+                   .arg(day, no) +
+               from) &&
+        q.exec(
+            days +
+            QStringLiteral("INSERT INTO \"Hours Worked\" (\"EmpID\", \"TDate\", \"Week\", \"Straight Hrs\", "
+                           "\"OT Hrs\", \"DT Hrs\") SELECT e.\"ID\", %1, 0, 8.5, 0, 0")
+                .arg(day) +
+            from);
+    if (!ok) {
+        std::fprintf(stderr, "cannot fill a year: %s\n", qPrintable(q.lastError().text()));
+        db.rollback();
+        return false;
+    }
+    return db.commit();
+}
+
+// The first day of the season into an empty table, then into one that
+// holds a year of records.
+void afterAYear(QSqlDatabase empty, QSqlDatabase full, const char* label)
+{
+    QList<ClockPunch> day = season(2 * People);
+    const double first = importOnce(empty, day);
+    if (!fillYear(full))
+        return;
+    const double later = importOnce(full, day);
+    std::printf("  %s one day (%d punches): %.1f us/punch into an empty table, %.1f after a year of records "
+                "(%d records); %.2fx\n",
+                label, 2 * People, first, later, 365 * People, later / first);
 }
 
 double sqliteShellImport(const QString& folder, const QString& csvPath, int rows)
@@ -178,6 +251,18 @@ void sqliteRun(const QList<int>& sizes)
         growing(db, season(sizes.last()), "SQLite");
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench-growing"));
+    QTemporaryDir yearDir;
+    {
+        QSqlDatabase empty =
+            sqliteAt(yearDir.filePath(QStringLiteral("empty.db")), QStringLiteral("bench-empty"));
+        QSqlDatabase full =
+            sqliteAt(yearDir.filePath(QStringLiteral("year.db")), QStringLiteral("bench-year"));
+        prepare(empty);
+        prepare(full);
+        afterAYear(empty, full, "SQLite");
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-empty"));
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-year"));
 }
 
 void postgresRun(const QList<int>& sizes)
@@ -201,7 +286,7 @@ void postgresRun(const QList<int>& sizes)
     std::printf("PostgreSQL (Pelto, %d people, on loopback):\n", People);
     {
         QSqlDatabase admin = connect(QStringLiteral("bench-admin"), url.path().mid(1));
-        const QList<int> all = sizes + QList<int>{-1};
+        const QList<int> all = sizes + QList<int>{-1, -2};
         for (int n : all) {
             const QString database =
                 QStringLiteral("tikora_bench_%1").arg(QCoreApplication::applicationPid());
@@ -215,8 +300,19 @@ void postgresRun(const QList<int>& sizes)
                     const double perPunch = importOnce(db, season(n));
                     std::printf("  %7d punches in one import: %.2f us/punch (%.2f s)\n", n, perPunch,
                                 perPunch * n / 1e6);
-                } else {
+                } else if (n == -1) {
                     growing(db, season(sizes.last()), "PostgreSQL");
+                } else {
+                    const QString second = database + QStringLiteral("_year");
+                    QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(second));
+                    QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE %1").arg(second));
+                    {
+                        QSqlDatabase full = connect(QStringLiteral("bench-pg-year"), second);
+                        prepare(full);
+                        afterAYear(db, full, "PostgreSQL");
+                    }
+                    QSqlDatabase::removeDatabase(QStringLiteral("bench-pg-year"));
+                    QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(second));
                 }
             }
             QSqlDatabase::removeDatabase(QStringLiteral("bench-pg"));

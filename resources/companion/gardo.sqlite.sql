@@ -33,8 +33,10 @@ CREATE TABLE "Time Attendance" (
   "ClockIn" TEXT NOT NULL,
   "ClockOut" TEXT
 );
-CREATE INDEX "Time Attendance by person and date" ON "Time Attendance" ("MemID", "TDate");
-CREATE INDEX "Time Attendance by date" ON "Time Attendance" ("TDate");
+-- A shift is stored once: one record per date, person and clock-in. Date
+-- first: a day's new records land together at the end of the index, so an
+-- import costs the same however many years the table holds.
+CREATE UNIQUE INDEX "Time Attendance by date" ON "Time Attendance" ("TDate", "MemID", "ClockIn");
 CREATE TABLE "Hours Worked" (
   "EmpID" TEXT NOT NULL,
   "TDate" TEXT NOT NULL,
@@ -43,5 +45,5 @@ CREATE TABLE "Hours Worked" (
   "OT Hrs" REAL NOT NULL DEFAULT 0,
   "DT Hrs" REAL NOT NULL DEFAULT 0
 );
-CREATE INDEX "Hours Worked by person and date" ON "Hours Worked" ("EmpID", "TDate");
-CREATE INDEX "Hours Worked by date" ON "Hours Worked" ("TDate");
+-- One row per work day, person and week; date first as above.
+CREATE UNIQUE INDEX "Hours Worked by date" ON "Hours Worked" ("TDate", "EmpID", "Week");

@@ -1,6 +1,7 @@
 #include "attendance/ClockImport.h"
 
 #include "attendance/HoursCalculation.h"
+#include "attendance/ImportLock.h"
 #include "core/AppContext.h"
 #include "core/CompanionDatabase.h"
 
@@ -266,67 +267,65 @@ std::optional<DbError> ClockImport::run(const QList<ClockPunch>& punches, Import
         }
     }
 
-    // Write what changed, all or nothing.
-    if (!m_db.transaction())
-        return dbErrorOf(m_db.lastError());
-    std::optional<DbError> error;
-    {
-        QSqlQuery insert(m_db);
-        QSqlQuery update(m_db);
-        if (pelto) {
-            insert.prepare(QStringLiteral(
-                "INSERT INTO \"Time Attendance\" (\"EmpID\", \"TDate\", \"Week\", \"ClockIn\", \"DateOut\", "
-                "\"ClockOut\", \"TotalHrs\", \"TotalMin\", \"Recalculate\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-                "?)"));
-            update.prepare(QStringLiteral(
-                "UPDATE \"Time Attendance\" SET \"TDate\" = ?, \"ClockIn\" = ?, \"DateOut\" = ?, "
-                "\"ClockOut\" = ?, "
-                "\"TotalHrs\" = ?, \"TotalMin\" = ?, \"Recalculate\" = ? WHERE \"RecordNo\" = ?"));
-        } else {
-            insert.prepare(QStringLiteral("INSERT INTO \"Time Attendance\" (\"MemID\", \"TDate\", \"Week\", "
-                                          "\"ClockIn\", \"ClockOut\") VALUES (?, ?, ?, ?, ?)"));
-            update.prepare(QStringLiteral("UPDATE \"Time Attendance\" SET \"TDate\" = ?, \"ClockIn\" = ?, "
-                                          "\"ClockOut\" = ? WHERE \"RecordNo\" = ?"));
-        }
-        for (const Attendance& r : std::as_const(records)) {
-            if (!r.changed)
-                continue;
-            QSqlQuery& q = r.recordNo == 0 ? insert : update;
-            if (r.recordNo == 0) {
-                q.addBindValue(r.person);
-                q.addBindValue(dateValue(r.TDate));
-                q.addBindValue(r.Week);
-                q.addBindValue(timeValue(r.ClockIn));
-                if (pelto)
-                    q.addBindValue(dateValue(r.DateOut));
-                q.addBindValue(timeValue(r.ClockOut));
-            } else {
-                q.addBindValue(dateValue(r.TDate));
-                q.addBindValue(timeValue(r.ClockIn));
-                if (pelto)
-                    q.addBindValue(dateValue(r.DateOut));
-                q.addBindValue(timeValue(r.ClockOut));
-            }
-            if (pelto) {
-                q.addBindValue(r.TotalHrs);
-                q.addBindValue(r.TotalMin);
-                q.addBindValue(r.Recalculate);
-            }
-            if (r.recordNo != 0)
-                q.addBindValue(r.recordNo);
-            if (!q.exec()) {
-                error = dbErrorOf(q.lastError());
-                break;
-            }
-        }
-        // Ended before the statements are freed: PostgreSQL frees nothing
-        // inside a failed transaction.
-        if (!error && !m_db.commit())
-            error = dbErrorOf(m_db.lastError());
-        if (error)
-            m_db.rollback();
+    // Write what changed; the caller's transaction makes it all or nothing.
+    QList<QVariantList> inserts;
+    QSqlQuery update(m_db);
+    if (pelto) {
+        update.prepare(
+            QStringLiteral("UPDATE \"Time Attendance\" SET \"TDate\" = ?, \"ClockIn\" = ?, \"DateOut\" = ?, "
+                           "\"ClockOut\" = ?, "
+                           "\"TotalHrs\" = ?, \"TotalMin\" = ?, \"Recalculate\" = ? WHERE \"RecordNo\" = ?"));
+    } else {
+        update.prepare(QStringLiteral("UPDATE \"Time Attendance\" SET \"TDate\" = ?, \"ClockIn\" = ?, "
+                                      "\"ClockOut\" = ? WHERE \"RecordNo\" = ?"));
     }
-    return error;
+    for (const Attendance& r : std::as_const(records)) {
+        if (!r.changed)
+            continue;
+        QVariantList values;
+        if (r.recordNo == 0)
+            values << r.person;
+        values << dateValue(r.TDate);
+        if (r.recordNo == 0)
+            values << r.Week;
+        values << timeValue(r.ClockIn);
+        if (pelto)
+            values << dateValue(r.DateOut);
+        values << timeValue(r.ClockOut);
+        if (pelto)
+            values << r.TotalHrs << r.TotalMin << r.Recalculate;
+        if (r.recordNo == 0) {
+            inserts.append(values);
+            continue;
+        }
+        for (const QVariant& value : std::as_const(values))
+            update.addBindValue(value);
+        update.addBindValue(r.recordNo);
+        if (!update.exec())
+            return dbErrorOf(update.lastError());
+    }
+    return insertRows(
+        m_db,
+        pelto ? QStringLiteral("INSERT INTO \"Time Attendance\" (\"EmpID\", \"TDate\", \"Week\", "
+                               "\"ClockIn\", \"DateOut\", \"ClockOut\", \"TotalHrs\", \"TotalMin\", "
+                               "\"Recalculate\")")
+              : QStringLiteral("INSERT INTO \"Time Attendance\" (\"MemID\", \"TDate\", \"Week\", "
+                               "\"ClockIn\", \"ClockOut\")"),
+        inserts);
+}
+
+std::optional<DbError> importPunches(QSqlDatabase db, Product product, const AttendanceSettingsRecord& rules,
+                                     const QList<ClockPunch>& punches, Operator& op, ImportCounts* counts)
+{
+    ImportLock lock(db, op);
+    if (const auto error = lock.take())
+        return error;
+    ClockImport import(db, product, rules);
+    if (const auto error = import.run(punches, counts))
+        return error;
+    if (const auto error = CalculateHours(db, product, rules, import.weeksTouched()))
+        return error;
+    return lock.commit();
 }
 
 namespace {
@@ -358,10 +357,8 @@ ImportResult ImportClockData(AppContext& ctx, Product product)
     if (!readClockFile(clockFile, ctx.TextFileSettings.DateFormat, &contents, &fileError))
         return failImport(ctx, product, {0, clockFile + QStringLiteral(": ") + fileError});
     result.counts.unreadable = contents.unreadable;
-    ClockImport import(db, product, ctx.AttendanceSettings);
-    if (const auto error = import.run(contents.punches, &result.counts))
-        return failImport(ctx, product, *error);
-    if (const auto error = CalculateHours(db, product, ctx.AttendanceSettings, import.weeksTouched()))
+    if (const auto error =
+            importPunches(db, product, ctx.AttendanceSettings, contents.punches, ctx.op, &result.counts))
         return failImport(ctx, product, *error);
     QFile::remove(clockFile);
     ctx.op.setBusy(false);

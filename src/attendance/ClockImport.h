@@ -13,6 +13,7 @@
 namespace tikora {
 
 class AppContext;
+class Operator;
 
 // What one import did with the punches it read.
 struct ImportCounts
@@ -38,8 +39,8 @@ struct WeekOfPerson
 // Stores punches in [Time Attendance]: each punch is a clock-in, closes the
 // open record of the person's work day, or turns it around when it is
 // earlier than the open clock-in. Works on the records of the punches' weeks
-// in memory and writes the changes in one transaction: an error leaves the
-// database as it was, and the same punches can be imported again.
+// in memory and writes the changes inside the caller's transaction, which
+// must hold the import lock (importPunches).
 class ClockImport final
 {
   public:
@@ -56,6 +57,12 @@ class ClockImport final
     AttendanceSettingsRecord m_rules;
     QList<WeekOfPerson> m_weeks;
 };
+
+// One import into the companion database: waits for the import lock, then
+// stores the punches and calculates the hours in one transaction. An error
+// leaves neither punches nor hours changed.
+std::optional<DbError> importPunches(QSqlDatabase db, Product product, const AttendanceSettingsRecord& rules,
+                                     const QList<ClockPunch>& punches, Operator& op, ImportCounts* counts);
 
 // The outcome of an import with its hours calculation.
 struct ImportResult

@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace tikora {
 
@@ -37,6 +38,41 @@ DbError dbErrorOf(const QSqlError& error)
 {
     const QString text = error.text().trimmed();
     return {error.nativeErrorCode().toInt(), text.isEmpty() ? QStringLiteral("Database error") : text};
+}
+
+std::optional<DbError> insertRows(QSqlDatabase db, const QString& insertHead, const QList<QVariantList>& rows)
+{
+    if (rows.isEmpty())
+        return std::nullopt;
+    constexpr int PerStatement = 100;
+    const qsizetype columns = rows.first().size();
+    const auto statementFor = [&](qsizetype count) {
+        QString row = QStringLiteral("(?");
+        for (qsizetype c = 1; c < columns; ++c)
+            row += QStringLiteral(", ?");
+        row += QLatin1Char(')');
+        QString text = insertHead + QStringLiteral(" VALUES ") + row;
+        for (qsizetype r = 1; r < count; ++r)
+            text += QStringLiteral(", ") + row;
+        return text;
+    };
+    QSqlQuery full(db);
+    QSqlQuery rest(db);
+    if (rows.size() >= PerStatement && !full.prepare(statementFor(PerStatement)))
+        return dbErrorOf(full.lastError());
+    for (qsizetype at = 0; at < rows.size(); at += PerStatement) {
+        const qsizetype count = std::min<qsizetype>(PerStatement, rows.size() - at);
+        QSqlQuery& q = count == PerStatement ? full : rest;
+        if (count != PerStatement && !q.prepare(statementFor(count)))
+            return dbErrorOf(q.lastError());
+        for (qsizetype r = at; r < at + count; ++r) {
+            for (const QVariant& value : rows.at(r))
+                q.addBindValue(value);
+        }
+        if (!q.exec())
+            return dbErrorOf(q.lastError());
+    }
+    return std::nullopt;
 }
 
 bool OpenCompanionDatabase(AppContext& ctx)

@@ -46,6 +46,12 @@ std::optional<DbError> createCompanionDatabase(AppContext& ctx, const QString& t
 // The card numbers of the simulator's demo readers, each once.
 QStringList demoCardIds();
 
+// Runs `insertHead` ("INSERT INTO \"T\" (\"A\", \"B\")") for `rows` (each as
+// many values as the head names columns), many rows per statement: a round
+// trip per hundred rows instead of one per row.
+std::optional<DbError> insertRows(QSqlDatabase db, const QString& insertHead,
+                                  const QList<QVariantList>& rows);
+
 // A database error's text, never empty.
 DbError dbErrorOf(const class QSqlError& error);
 

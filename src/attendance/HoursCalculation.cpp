@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -192,14 +193,27 @@ std::optional<DbError> CalculateHours(QSqlDatabase db, Product product, const At
         QString person;
         QDate day;
         int week;
+        bool stored; // a row of the day is in the table
         std::optional<DayRow> row;
     };
     QList<Written> writes;
     for (WeekWork& w : work) {
         std::sort(w.days.begin(), w.days.end());
+        if (pelto) {
+            // Overtime lands on the latest hours of the week: a rebuilt day
+            // moves the week total under every later day, so those are
+            // rebuilt too, in date order.
+            QList<QDate> days;
+            for (QDate day = w.days.first(); day <= w.range.last; day = day.addDays(1))
+                days.append(day);
+            w.days = days;
+        }
         auto& rows = hours[w.person];
-        for (const QDate& day : std::as_const(w.days))
-            rows.remove({day, w.week});
+        QSet<QDate> hadRow; // days whose stored row goes
+        for (const QDate& day : std::as_const(w.days)) {
+            if (rows.remove({day, w.week}) > 0)
+                hadRow.insert(day);
+        }
         QList<Shift> mine;
         for (const Shift& s : shifts.value(w.person)) {
             if (s.Week == w.week && std::binary_search(w.days.cbegin(), w.days.cend(), s.TDate))
@@ -222,68 +236,47 @@ std::optional<DbError> CalculateHours(QSqlDatabase db, Product product, const At
         }
         for (const QDate& day : std::as_const(w.days)) {
             const auto it = rows.constFind({day, w.week});
-            writes.append(
-                {w.person, day, w.week, it == rows.cend() ? std::nullopt : std::optional<DayRow>(*it)});
+            if (it == rows.cend() && !hadRow.contains(day))
+                continue; // no row before, none now: no shift that day
+            writes.append({w.person, day, w.week, hadRow.contains(day),
+                           it == rows.cend() ? std::nullopt : std::optional<DayRow>(*it)});
         }
     }
 
-    if (!db.transaction())
-        return dbErrorOf(db.lastError());
-    std::optional<DbError> error;
-    {
-        QSqlQuery clear(db);
-        QSqlQuery insert(db);
-        QSqlQuery done(db);
-        clear.prepare(QStringLiteral(
-            "DELETE FROM \"Hours Worked\" WHERE \"EmpID\" = ? AND \"TDate\" = ? AND \"Week\" = ?"));
-        insert.prepare(QStringLiteral("INSERT INTO \"Hours Worked\" (\"EmpID\", \"TDate\", \"Week\", "
-                                      "\"Straight Hrs\", \"OT Hrs\", \"DT Hrs\") VALUES (?, ?, ?, ?, ?, ?)"));
-        if (pelto) {
-            // By person and date only: a condition on the flag leads SQLite to
-            // walk every flagged record for each day.
-            done.prepare(
-                QStringLiteral("UPDATE \"Time Attendance\" SET \"Recalculate\" = ? WHERE \"EmpID\" = ? "
-                               "AND \"TDate\" = ? AND \"Week\" = ?"));
-        }
-        for (const Written& w : std::as_const(writes)) {
+    QSqlQuery clear(db);
+    clear.prepare(QStringLiteral(
+        "DELETE FROM \"Hours Worked\" WHERE \"EmpID\" = ? AND \"TDate\" = ? AND \"Week\" = ?"));
+    QList<QVariantList> inserts;
+    for (const Written& w : std::as_const(writes)) {
+        if (w.stored) {
             clear.addBindValue(w.person);
             clear.addBindValue(dateValue(w.day));
             clear.addBindValue(w.week);
-            if (!clear.exec()) {
-                error = failed(clear);
-                break;
-            }
-            if (w.row) {
-                insert.addBindValue(w.person);
-                insert.addBindValue(dateValue(w.day));
-                insert.addBindValue(w.week);
-                insert.addBindValue(w.row->straight / 60.0);
-                insert.addBindValue(w.row->overtime / 60.0);
-                insert.addBindValue(w.row->doubleTime);
-                if (!insert.exec()) {
-                    error = failed(insert);
-                    break;
-                }
-            }
-            if (pelto) {
-                done.addBindValue(false);
-                done.addBindValue(w.person);
-                done.addBindValue(dateValue(w.day));
-                done.addBindValue(w.week);
-                if (!done.exec()) {
-                    error = failed(done);
-                    break;
-                }
-            }
+            if (!clear.exec())
+                return failed(clear);
         }
-        // Ended before the statements are freed: PostgreSQL frees nothing
-        // inside a failed transaction.
-        if (!error && !db.commit())
-            error = dbErrorOf(db.lastError());
-        if (error)
-            db.rollback();
+        if (w.row) {
+            inserts.append({w.person, dateValue(w.day), w.week, w.row->straight / 60.0,
+                            w.row->overtime / 60.0, w.row->doubleTime});
+        }
     }
-    return error;
+    if (const auto error =
+            insertRows(db,
+                       QStringLiteral("INSERT INTO \"Hours Worked\" (\"EmpID\", \"TDate\", \"Week\", "
+                                      "\"Straight Hrs\", \"OT Hrs\", \"DT Hrs\")"),
+                       inserts))
+        return error;
+    if (pelto) {
+        // Every flagged record's day has been rebuilt.
+        QSqlQuery done(db);
+        done.prepare(
+            QStringLiteral("UPDATE \"Time Attendance\" SET \"Recalculate\" = ? WHERE \"Recalculate\" = ?"));
+        done.addBindValue(false);
+        done.addBindValue(true);
+        if (!done.exec())
+            return failed(done);
+    }
+    return std::nullopt;
 }
 
 std::optional<DbError> readHoursWorked(QSqlDatabase db, const QDate& from, const QDate& to,

@@ -17,8 +17,8 @@ namespace tikora {
 // clock-in order, each shift split against the hours the week already holds;
 // the flags are then cleared. Gardo records carry no totals or flags: the
 // weeks given are rebuilt whole, each shift's minutes taken from its clock-in
-// and clock-out. Everything runs in one transaction: an error leaves the
-// previous hours (and the flags) in place.
+// and clock-out. Runs inside the import's transaction (importPunches), so
+// an error leaves the previous hours (and the flags) in place.
 std::optional<DbError> CalculateHours(QSqlDatabase db, Product product, const AttendanceSettingsRecord& rules,
                                       const QList<WeekOfPerson>& gardoWeeks = {});
 

@@ -77,4 +77,11 @@ void TerminalOperator::selectNetReader()
     m_err.flush();
 }
 
+void TerminalOperator::notify(const QString& text)
+{
+    ++m_notices;
+    m_err << terminalText(text);
+    m_err.flush();
+}
+
 } // namespace tikora

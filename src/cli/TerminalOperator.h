@@ -23,6 +23,7 @@ class TerminalOperator final : public Operator
     QString chooseFile(const FileRequest& request) override;
     void selectReader() override;
     void selectNetReader() override;
+    void notify(const QString& text) override;
 
     // Answers for the next input boxes and file dialogs.
     void queueText(const QString& text) { m_texts.push_back(text); }

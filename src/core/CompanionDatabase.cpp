@@ -2,9 +2,11 @@
 
 #include "core/AppContext.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 
 namespace tikora {
 
@@ -118,6 +120,7 @@ std::optional<DbError> openCompanionConnection(AppContext& ctx, const QString& p
             db.setDatabaseName(location.database);
             db.setUserName(location.user);
             db.setPassword(password);
+            db.setConnectOptions(QStringLiteral("application_name='%1'").arg(companionClientName()));
             break;
         }
         if (!db.isValid()) {
@@ -150,6 +153,15 @@ std::optional<DbError> openCompanionConnection(AppContext& ctx, const QString& p
     ctx.CompanionPassword = password;
     ctx.CompanionOpen = true;
     return std::nullopt;
+}
+
+QString companionClientName()
+{
+    // At most 63 characters (PostgreSQL cuts application names there); no
+    // quotes, which the connection options would take for delimiters.
+    QString host = QSysInfo::machineHostName().left(30);
+    host.remove(QLatin1Char('\'')).remove(QLatin1Char('\\'));
+    return QStringLiteral("Tikora on %1 (process %2)").arg(host).arg(QCoreApplication::applicationPid());
 }
 
 void CloseCompanionDatabase(AppContext& ctx)

@@ -40,6 +40,10 @@ QSqlDatabase CompanionDb(const AppContext& ctx);
 // written anywhere.
 std::optional<DbError> openCompanionConnection(AppContext& ctx, const QString& password);
 
+// This program on this machine as others see it holding the companion
+// database (the PostgreSQL application name, the SQLite import holder).
+QString companionClientName();
+
 // Closes CompanionDb and clears CompanionOpen (CompanionPassword is kept: it
 // is the password last accepted).
 void CloseCompanionDatabase(AppContext& ctx);

@@ -77,6 +77,9 @@ class Operator
     // the password; returns CompanionOpen afterwards. Without windows no
     // password is asked for.
     virtual bool logonCompanion() { return false; }
+    // A passing notice that needs no answer (a status line, a line on the
+    // terminal), such as what a long wait waits for.
+    virtual void notify(const QString& text) { Q_UNUSED(text) }
 
     void inform(const QString& text, Icon icon = Icon::None, const QString& title = {});
     Button ask(const QString& text, Buttons buttons, Icon icon, const QString& title = {});

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QtTest>
+#include <algorithm>
+#include <random>
 
 using namespace tikora;
 using namespace tikora::test;
@@ -220,6 +222,28 @@ class TestClockImport : public QObject
             << QStringList{"4711 2026-03-02 w10 9.50 0.00", "4711 2026-03-03 w10 9.50 0.00",
                            "4711 2026-03-04 w10 9.50 0.00", "4711 2026-03-05 w10 9.50 0.00",
                            "4711 2026-03-06 w10 2.00 2.00"};
+        // A forgotten clock-out on the Wednesday of a 45-hour week, in a
+        // later import: Wednesday is rebuilt, and with it Thursday and
+        // Friday, so the overtime stays on Friday.
+        QStringList fiveNine; // Mon-Fri 9 h: 45
+        for (int day = 2; day <= 6; ++day)
+            fiveNine << shift("4711", day, "08:00", "17:00");
+        QTest::newRow("an unmatched punch on Wednesday keeps 40 + 5")
+            << false << midnight
+            << (QStringList(fiveNine) << "--"
+                                      << "4711,03/04/26,18:00")
+            << QStringList{"4711 2026-03-02 w10 9.00 0.00", "4711 2026-03-03 w10 9.00 0.00",
+                           "4711 2026-03-04 w10 9.00 0.00", "4711 2026-03-05 w10 9.00 0.00",
+                           "4711 2026-03-06 w10 4.00 5.00"};
+        QTest::newRow("and its close later: the two hours land on Friday as overtime")
+            << false << midnight
+            << (QStringList(fiveNine) << "--"
+                                      << "4711,03/04/26,18:00"
+                                      << "--"
+                                      << "4711,03/04/26,20:00")
+            << QStringList{"4711 2026-03-02 w10 9.00 0.00", "4711 2026-03-03 w10 9.00 0.00",
+                           "4711 2026-03-04 w10 11.00 0.00", "4711 2026-03-05 w10 9.00 0.00",
+                           "4711 2026-03-06 w10 2.00 7.00"};
         QStringList fourTen; // Mon-Thu 10 h: exactly 40
         for (int day = 2; day <= 5; ++day)
             fourTen << shift("4711", day, "07:00", "17:00");
@@ -282,6 +306,84 @@ class TestClockImport : public QObject
             QVERIFY(flagged.next());
             QCOMPARE(flagged.value(0).toInt(), 0);
         }
+    }
+
+    // The hours are a function of the stored records: random punches of a
+    // few people over a few weeks, cut into random batches imported in
+    // random order, give the day rows a full recalculation gives.
+    void hoursEqualFullRecalculation_data()
+    {
+        QTest::addColumn<bool>("gardo");
+        QTest::addColumn<QTime>("dayStart");
+        QTest::addColumn<int>("seed");
+        for (int seed = 1; seed <= 6; ++seed) {
+            const QTime dayStart = seed % 2 ? QTime(0, 0) : QTime(6, 0);
+            QTest::addRow("pelto %d", seed) << false << dayStart << seed;
+            QTest::addRow("gardo %d", seed) << true << dayStart << seed;
+        }
+    }
+
+    void hoursEqualFullRecalculation()
+    {
+        QFETCH(bool, gardo);
+        QFETCH(QTime, dayStart);
+        QFETCH(int, seed);
+        auto f = fixture(gardo ? Product::Gardo : Product::Pelto);
+        QVERIFY2(f->ready(), qPrintable(f->problem));
+        f->setRules(2, dayStart);
+        const QStringList people{"11", "22", "33"};
+        f->addPeople(people);
+
+        std::mt19937 rng(seed);
+        const auto pick = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
+        QStringList punches;
+        const auto punch = [&](const QString& id, const QDateTime& at) {
+            punches << id + at.toString(",MM/dd/yy,HH:mm");
+        };
+        for (const QString& id : people) {
+            for (QDate day(2026, 3, 2); day < QDate(2026, 3, 23); day = day.addDays(1)) {
+                if (pick(0, 9) < 2)
+                    continue; // a day off
+                QDateTime at(day, QTime(pick(5, 14), pick(0, 59)));
+                for (int shift = pick(1, 2); shift > 0; --shift) {
+                    punch(id, at);
+                    at = at.addSecs(pick(2 * 60, 11 * 60) * 60);
+                    if (pick(0, 9) > 0) // now and then a forgotten clock-out
+                        punch(id, at);
+                    at = at.addSecs(pick(30, 120) * 60);
+                }
+            }
+        }
+        std::shuffle(punches.begin(), punches.end(), rng);
+        for (qsizetype at = 0; at < punches.size();) {
+            const qsizetype n = std::min<qsizetype>(pick(1, 40), punches.size() - at);
+            QVERIFY2(f->import(punches.mid(at, n)).ok, qPrintable(f->op().texts().join(" | ")));
+            at += n;
+        }
+        const QStringList imported = f->hours();
+        QVERIFY(!imported.isEmpty());
+
+        // The full recalculation: every record's week from nothing.
+        const AttendanceSettingsRecord& rules = f->ctx().AttendanceSettings;
+        QList<WeekOfPerson> weeks;
+        QSqlQuery q(f->db());
+        QVERIFY(q.exec(gardo
+                           ? "SELECT \"MemID\", \"TDate\", \"Week\", \"ClockIn\" FROM \"Time Attendance\""
+                           : "SELECT \"EmpID\", \"TDate\", \"Week\", \"ClockIn\" FROM \"Time Attendance\""));
+        while (q.next()) {
+            const QDate day = QDate::fromString(q.value(1).toString().left(10), Qt::ISODate);
+            const QTime in = QTime::fromString(q.value(3).toString().left(8), "HH:mm:ss");
+            const WeekOfPerson week{q.value(0).toString(), q.value(2).toInt(), weekRangeOf(day, in, rules)};
+            if (!weeks.contains(week))
+                weeks.append(week);
+        }
+        q.finish();
+        f->exec("DELETE FROM \"Hours Worked\"");
+        if (!gardo)
+            f->exec("UPDATE \"Time Attendance\" SET \"Recalculate\" = TRUE");
+        const auto error = CalculateHours(f->db(), f->product(), rules, weeks);
+        QVERIFY2(!error, error ? qPrintable(error->text) : "");
+        QCOMPARE(imported, f->hours());
     }
 
     // A failing hours calculation is reported, keeps the previous hours

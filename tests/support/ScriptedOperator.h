@@ -41,6 +41,9 @@ class ScriptedOperator final : public Operator
     // The selection windows: counted, and run these when set.
     void selectReader() override;
     void selectNetReader() override;
+    // Notices: kept in order, apart from the boxes.
+    void notify(const QString& text) override { notices.append(text); }
+    QStringList notices;
     // The companion logon window: counted; runs onLogon when set (its result
     // is the answer), otherwise nothing is opened.
     bool logonCompanion() override;

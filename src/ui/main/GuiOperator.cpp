@@ -5,8 +5,10 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStatusBar>
 
 namespace tikora {
 
@@ -183,6 +185,16 @@ void GuiOperator::setBusy(bool busy)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QGuiApplication::restoreOverrideCursor();
+}
+
+void GuiOperator::notify(const QString& text)
+{
+    for (QWidget* w = parentWindow(); w; w = w->parentWidget()) {
+        if (auto* main = qobject_cast<QMainWindow*>(w)) {
+            main->statusBar()->showMessage(text, 30000);
+            return;
+        }
+    }
 }
 
 } // namespace tikora

@@ -30,6 +30,8 @@ class GuiOperator final : public Operator
     void selectReader() override;
     void selectNetReader() override;
     bool logonCompanion() override;
+    // On the status bar of the main window.
+    void notify(const QString& text) override;
     std::function<void()> selectReaderWindow;
     std::function<bool()> logonWindow;
     std::function<void()> selectNetReaderWindow;

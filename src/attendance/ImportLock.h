@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/SettingsStore.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+
+namespace tikora {
+
+class Operator;
+
+// One import at a time per companion database. take() opens the transaction
+// in which the whole import runs (read, pair, write, calculate) and holds the
+// database's import lock until commit() or destruction (which rolls back):
+// SQLite's write lock (BEGIN IMMEDIATE), on PostgreSQL a transaction-level
+// advisory lock. A second import waits for the first one, telling the
+// operator once whom it waits for, and then reads what the first one stored.
+class ImportLock final
+{
+    Q_DISABLE_COPY_MOVE(ImportLock)
+  public:
+    // Longer than any import takes; a holder past it is stuck.
+    static constexpr int DefaultWaitMs = 120000;
+
+    ImportLock(QSqlDatabase db, Operator& op, int waitMs = DefaultWaitMs);
+    ~ImportLock();
+
+    std::optional<DbError> take();
+    std::optional<DbError> commit();
+    void rollback();
+
+    // Who holds the lock now, as far as the database tells; empty when
+    // nobody known does.
+    QString holder() const;
+
+  private:
+    bool sqlite() const;
+    bool tryTake(std::optional<DbError>* error);
+    QString holderFile() const;
+    void releaseHolderFile();
+
+    QSqlDatabase m_db;
+    Operator& m_op;
+    int m_waitMs;
+    bool m_held = false;
+};
+
+} // namespace tikora
