@@ -364,6 +364,12 @@ class TestOptionWindows : public QObject
         QCOMPARE(rig.received(), QByteArray("\0$1111122222\r", 13));
         // The reader at address 2 kept its own (different) password.
         QCOMPARE(rig.sim().readerState(SimRig::readerName(2)).password, QStringLiteral("48263"));
+
+        // The check is addressed: the current reader answers it.
+        rig.clearTraffic();
+        QTest::mouseClick(window.cmdCheck, Qt::LeftButton);
+        QCOMPARE(rig.op().last().text, QStringLiteral("Password protection is turned ON."));
+        QCOMPARE(rig.received(), QByteArray("\x81\x02p\x03"));
     }
 
     // Get: the reply reshaped, confirmed with ACK on RS485; Set: the time of
