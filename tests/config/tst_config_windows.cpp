@@ -144,6 +144,7 @@ class TestConfigWindows final : public QObject
     void selectTcpReader();
     void commTestWindow();
     void commTestCancel();
+    void commTestOnRS485ShowsProbes();
     void readerSetupTestFillsCurrentFrame();
     void readerSetupSet();
 };
@@ -767,6 +768,34 @@ void TestConfigWindows::commTestWindow()
     QVERIFY(rig.session().portOpen());
 }
 
+// On RS485 the test offers the chosen reader's address, shows each probe as
+// it goes and, when nothing answers, names what it tried.
+void TestConfigWindows::commTestOnRS485ShowsProbes()
+{
+    SimRig rig(SimRig::Line::RS485, readersim::ReaderMode::STA, {5});
+    QVERIFY(rig.start(5));
+    rig.ctx().CommSettings.PollTimeOut = 20;
+    rig.sim().modifyReader(SimRig::readerName(5), [](readersim::ReaderState& s) { s.faults.silent = true; });
+    frmCommTest w(rig.session());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.chkProtocolOn->isChecked());
+    QCOMPARE(w.cboRangeFrom->currentText(), QStringLiteral("005"));
+    QCOMPARE(w.cboRangeTo->currentText(), QStringLiteral("005"));
+    QStringList shown;
+    w.detector().onProbe = [&](const QString&, int) { shown << w.lblProbe->text(); };
+    QTest::mouseClick(w.cmdTest, Qt::LeftButton);
+    QCOMPARE(shown.size(), 9);
+    QVERIFY2(shown.first().startsWith("Trying Com1") && shown.first().endsWith(": 19200,e,7,1, address 005"),
+             qPrintable(shown.first()));
+    QVERIFY(shown.last().endsWith(": 4800,n,8,1, address 005"));
+    QCOMPARE(rig.op().texts().size(), 1);
+    QVERIFY2(rig.op().texts().first().endsWith(" at 19200, 9600, 4800 baud, each with e,7,1, o,7,1, n,8,1; "
+                                               "address 005."),
+             qPrintable(rig.op().texts().first()));
+    QVERIFY(w.lblProbe->text().isEmpty());
+}
+
 void TestConfigWindows::commTestCancel()
 {
     SimRig rig(SimRig::Line::RS232);
@@ -783,7 +812,8 @@ void TestConfigWindows::commTestCancel()
     w.cmdTest->click();
     QCOMPARE(probes, 2);
     QCOMPARE(w.tag(), QString());
-    QCOMPARE(rig.op().texts(), QStringList{DetectFailedText});
+    QCOMPARE(rig.op().texts().size(), 1);
+    QVERIFY(rig.op().texts().first().startsWith(DetectFailedText + "\r\n\r\nTried Com1"));
     QVERIFY(w.isVisible());
     QVERIFY(w.cmdTest->isEnabled());
 

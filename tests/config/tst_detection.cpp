@@ -178,7 +178,7 @@ void TestDetection::replyLength()
     QCOMPARE(out.found(), counts);
     QCOMPARE(out.probes, counts ? 1 : 9);
     if (!counts)
-        QCOMPARE(rig.op().texts(), QStringList{DetectFailedText});
+        QCOMPARE(rig.op().texts(), QStringList{DetectFailedMessage(request)});
 }
 
 void TestDetection::addressedSearchProbeCount()
@@ -207,7 +207,9 @@ void TestDetection::addressedSearchProbeCount()
     // What reached the line: 1143 version frames and nothing else.
     QTRY_COMPARE(rig.received().count(QByteArray("\x02V\x03")), 1143);
     QCOMPARE(rig.received().size(), 1143 * 4);
-    QCOMPARE(rig.op().texts(), QStringList{DetectFailedText});
+    QCOMPARE(rig.op().texts(),
+             QStringList{DetectFailedText + "\r\n\r\nTried Com1 at 19200, 9600, 4800 baud, each with e,7,1, "
+                                            "o,7,1, n,8,1; addresses 000 to 126."});
 }
 
 void TestDetection::stopTakesEffectAfterProbe()
@@ -226,7 +228,7 @@ void TestDetection::stopTakesEffectAfterProbe()
     const DetectOutcome out = detector.run({});
     QCOMPARE(out.probes, 3);
     QVERIFY(out.stopped);
-    QCOMPARE(rig.op().texts(), QStringList{DetectFailedText});
+    QCOMPARE(rig.op().texts(), QStringList{DetectFailedMessage({})});
 }
 
 void TestDetection::emptyRangeTriesNothing()
@@ -241,7 +243,7 @@ void TestDetection::emptyRangeTriesNothing()
     QCOMPARE(out.probes, 0);
     // Only the greeting of the main port, opened again afterwards.
     QTRY_COMPARE(rig.received(), QByteArray("\x06\x06"));
-    QCOMPARE(rig.op().texts(), QStringList{DetectFailedText});
+    QCOMPARE(rig.op().texts(), QStringList{DetectFailedMessage(request)});
 }
 
 void TestDetection::portThatDoesNotOpen()
