@@ -1,4 +1,5 @@
 -- The access-control companion database (Gardo), PostgreSQL.
+-- "TheDay" is the reader's day number, 1 Monday to 7 Sunday: it goes to the reader as it stands.
 -- "Hours Worked" holds the members' hours (its EmpID is the member's ID).
 CREATE TABLE "Members" (
   "MemID" TEXT NOT NULL PRIMARY KEY,

@@ -1,4 +1,5 @@
 -- The access-control companion database (Gardo), SQLite.
+-- "TheDay" is the reader's day number, 1 Monday to 7 Sunday: it goes to the reader as it stands.
 -- Dates are ISO texts (YYYY-MM-DD), times of day "HH:MM:SS", yes/no 0 or 1.
 -- "Hours Worked" holds the members' hours (its EmpID is the member's ID).
 CREATE TABLE "Members" (

@@ -1,4 +1,5 @@
 -- The time-and-attendance companion database (Pelto), PostgreSQL.
+-- "TheDay" is the reader's day number, 1 Monday to 7 Sunday: it goes to the reader as it stands.
 CREATE TABLE "Employee" (
   "ID" TEXT NOT NULL PRIMARY KEY,
   "FirstName" TEXT,

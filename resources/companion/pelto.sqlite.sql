@@ -1,4 +1,5 @@
 -- The time-and-attendance companion database (Pelto), SQLite.
+-- "TheDay" is the reader's day number, 1 Monday to 7 Sunday: it goes to the reader as it stands.
 -- Dates are ISO texts (YYYY-MM-DD), times of day "HH:MM:SS", yes/no 0 or 1.
 CREATE TABLE "Employee" (
   "ID" TEXT NOT NULL PRIMARY KEY,

@@ -642,6 +642,71 @@ bool AccessLists::scheduleSourceReady() const
     return m_source == ListSource::TextFiles ? SchTableReady : SchListReady;
 }
 
+QString AccessLists::scheduleDaysSql() const
+{
+    return m_source == ListSource::TextFiles
+               ? QStringLiteral("SELECT \"TheDay\", \"StartTime\", \"EndTime\" FROM temp.\"Schedule\" "
+                                "WHERE \"ScheduleNo\" = ? ORDER BY \"TheDay\"")
+           : m_source == ListSource::Pelto
+               ? QStringLiteral(
+                     "SELECT \"Schedule Days\".\"TheDay\", \"Schedule Days\".\"StartTime\", "
+                     "\"Schedule Days\".\"EndTime\" FROM \"Schedule\" LEFT JOIN \"Schedule Days\" ON "
+                     "\"Schedule\".\"ScheduleNo\" = \"Schedule Days\".\"ScheduleNo\" "
+                     "WHERE \"Schedule\".\"ScheduleNo\" = ? ORDER BY \"TheDay\"")
+               : QStringLiteral("SELECT \"TheDay\", \"StartTime\", \"EndTime\" FROM \"Schedule\" WHERE "
+                                "\"ScheduleNo\" = ?");
+}
+
+QString scheduleDaysText(const QList<ScheduleDay>& days)
+{
+    static const char* const names[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                        "Friday", "Saturday", "Sunday"};
+    const auto nameOf = [](int day) {
+        return day >= 1 && day <= 7 ? QString::fromLatin1(names[day - 1])
+                                    : QStringLiteral("day %1 (no reader day)").arg(day);
+    };
+    const auto windowOf = [](const ScheduleDay& d) {
+        return d.start == d.end ? QStringLiteral("closed")
+                                : d.start.toString(QStringLiteral("HH:mm")) + QLatin1Char('-') +
+                                      d.end.toString(QStringLiteral("HH:mm"));
+    };
+    QStringList runs;
+    for (qsizetype i = 0; i < days.size();) {
+        qsizetype last = i;
+        while (last + 1 < days.size() && days.at(last + 1).day == days.at(last).day + 1 &&
+               days.at(last + 1).day <= 7 && days.at(i).day >= 1 &&
+               windowOf(days.at(last + 1)) == windowOf(days.at(i)))
+            ++last;
+        QString name = nameOf(days.at(i).day);
+        if (last > i)
+            name += QLatin1Char('-') + nameOf(days.at(last).day);
+        runs << name + QLatin1Char(' ') + windowOf(days.at(i));
+        i = last + 1;
+    }
+    return runs.join(QStringLiteral(", "));
+}
+
+QString AccessLists::scheduleDays(const QString& number)
+{
+    QSqlQuery q = readOnly(m_source == ListSource::TextFiles ? settingsDb() : companionDb());
+    if (!run(q, scheduleDaysSql(), {number}))
+        return {};
+    QList<ScheduleDay> days;
+    while (q.next()) {
+        if (q.value(0).isNull())
+            continue;
+        const auto start = timeOfDay(q.value(1));
+        const auto end = timeOfDay(q.value(2));
+        if (!start || !end)
+            continue;
+        const GraceWindow w = applyGrace(*start, *end, m_ctx.AttendanceSettings.GraceP);
+        days.append({q.value(0).toInt(), w.start, w.end});
+    }
+    std::sort(days.begin(), days.end(),
+              [](const ScheduleDay& a, const ScheduleDay& b) { return a.day < b.day; });
+    return scheduleDaysText(days);
+}
+
 bool AccessLists::WriteScheduleFile()
 {
     QDir().mkpath(m_ctx.DataFolder);
@@ -652,17 +717,7 @@ bool AccessLists::WriteScheduleFile()
     }
     QSqlDatabase db = m_source == ListSource::TextFiles ? settingsDb() : companionDb();
     QSqlQuery q = readOnly(db);
-    const QString sql =
-        m_source == ListSource::TextFiles
-            ? QStringLiteral("SELECT \"TheDay\", \"StartTime\", \"EndTime\" FROM temp.\"Schedule\" "
-                             "WHERE \"ScheduleNo\" = ? ORDER BY \"TheDay\"")
-        : m_source == ListSource::Pelto
-            ? QStringLiteral("SELECT \"Schedule Days\".\"TheDay\", \"Schedule Days\".\"StartTime\", "
-                             "\"Schedule Days\".\"EndTime\" FROM \"Schedule\" LEFT JOIN \"Schedule Days\" ON "
-                             "\"Schedule\".\"ScheduleNo\" = \"Schedule Days\".\"ScheduleNo\" "
-                             "WHERE \"Schedule\".\"ScheduleNo\" = ? ORDER BY \"TheDay\"")
-            : QStringLiteral("SELECT \"TheDay\", \"StartTime\", \"EndTime\" FROM \"Schedule\" WHERE "
-                             "\"ScheduleNo\" = ?");
+    const QString sql = scheduleDaysSql();
     const int grace = m_ctx.AttendanceSettings.GraceP;
     QTextStream out(&file);
     for (const TreeNode& node : schedules.nodes()) {

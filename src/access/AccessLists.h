@@ -42,6 +42,18 @@ GraceWindow applyGrace(const QTime& start, const QTime& end, int graceMinutes);
 // or with AM/PM. Nothing when it is none.
 std::optional<QTime> timeOfDay(const QVariant& value);
 
+// One day of a schedule: the reader's day number (1 Monday to 7 Sunday) and
+// its window.
+struct ScheduleDay
+{
+    int day = 0;
+    QTime start;
+    QTime end;
+};
+// The days by name as the reader reads their numbers, runs of days with the
+// same window joined: "Monday-Friday 07:00-18:00, Saturday-Sunday closed".
+QString scheduleDaysText(const QList<ScheduleDay>& days);
+
 // A line of DldEmployees.txt or DldSchedules.txt, split at its commas.
 struct EmployeeLine
 {
@@ -119,6 +131,9 @@ class AccessLists final
     // Writes DldSchedules.txt from the checked schedules; false after an error
     // was shown (the lines written so far stay).
     bool WriteScheduleFile();
+    // A schedule's days as they will reach the reader (grace applied), by
+    // name; empty when the source cannot be read.
+    QString scheduleDays(const QString& number);
     // Writes DldEmployees.txt from the checked people. With `withSchedules`,
     // the schedules of those people are checked as well; the result then
     // tells whether one was, so that the schedules go up first. People whose
@@ -137,6 +152,7 @@ class AccessLists final
     QSqlDatabase companionDb() const;
     bool attachTextTable(const QString& table, const QString& file);
     bool fillScheduleTree();
+    QString scheduleDaysSql() const;
     QString personText(const QString& id, const QVariant& first, const QVariant& last) const;
     // Adds a group and the people of `query` (id at `idColumn`); no group
     // when the query has no rows.

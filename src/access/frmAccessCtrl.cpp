@@ -175,6 +175,10 @@ void frmAccessCtrl::buildControls()
         named(new QCheckBox(QStringLiteral("Download selected employee schedules"), schTab), "chkEmpSch");
     trvSch = checkTree(schTab, "trvSch");
     trvSch->setRootIsDecorated(false);
+    // Each schedule with its days as the reader will read their numbers.
+    trvSch->setColumnCount(2);
+    trvSch->setHeaderHidden(false);
+    trvSch->setHeaderLabels({QStringLiteral("Schedule"), QStringLiteral("Days")});
     cmdSelectAllSch = named(new QPushButton(QStringLiteral("&Select All"), schTab), "cmdSelectAllSch");
     cmdDeselectallSch = named(new QPushButton(QStringLiteral("&Deselect All"), schTab), "cmdDeselectallSch");
     auto* schButtons = new QHBoxLayout;
@@ -318,11 +322,13 @@ void frmAccessCtrl::fillSchedules()
     for (qsizetype i = 0; i < nodes.size(); ++i) {
         auto* it = new QTreeWidgetItem(trvSch);
         it->setText(0, nodes.at(i).text);
+        it->setText(1, m_lists->scheduleDays(nodes.at(i).text.left(3)));
         it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         it->setCheckState(0, nodes.at(i).checked ? Qt::Checked : Qt::Unchecked);
         it->setData(0, Qt::UserRole, int(i));
         m_scheduleItems << it;
     }
+    trvSch->resizeColumnToContents(0);
     m_syncing = false;
 }
 

@@ -247,10 +247,11 @@ std::optional<DbError> fillDemoCompanion(QSqlDatabase db, Product product)
             return std::nullopt;
         };
         // Schedule 001: weekdays 07:00-18:00; 002: every day 06:00-22:00.
-        // TheDay counts 1 Sunday to 7 Saturday.
+        // TheDay is the reader's day number, 1 Monday to 7 Sunday: the
+        // upload passes it through as it stands.
         const auto scheduleDays = [](int schedule, int day) -> std::pair<QString, QString> {
             if (schedule == 1)
-                return day >= 2 && day <= 6
+                return day >= 1 && day <= 5
                            ? std::pair{QStringLiteral("07:00:00"), QStringLiteral("18:00:00")}
                            : std::pair{QStringLiteral("00:00:00"), QStringLiteral("00:00:00")};
             return {QStringLiteral("06:00:00"), QStringLiteral("22:00:00")};

@@ -299,6 +299,34 @@ std::optional<DbError> readHoursWorked(QSqlDatabase db, const QDate& from, const
     return std::nullopt;
 }
 
+std::optional<DbError> latestHoursDate(QSqlDatabase db, std::optional<QDate>* day)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT MAX(\"TDate\") FROM \"Hours Worked\"")))
+        return dbErrorOf(q.lastError());
+    day->reset();
+    if (q.next() && !q.value(0).isNull())
+        *day = dateOf(q.value(0));
+    return std::nullopt;
+}
+
+std::optional<DbError> personNames(QSqlDatabase db, Product product, QHash<QString, QString>* names)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(product == Product::Pelto
+                    ? QStringLiteral("SELECT \"ID\", \"FirstName\", \"LastName\" FROM \"Employee\"")
+                    : QStringLiteral("SELECT \"MemID\", \"FirstName\", \"LastName\" FROM \"Members\"")))
+        return dbErrorOf(q.lastError());
+    names->clear();
+    while (q.next()) {
+        names->insert(q.value(0).toString(),
+                      (q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString()).trimmed());
+    }
+    return std::nullopt;
+}
+
 QString hoursText(double hours)
 {
     return QString::number(hours, 'f', 2);

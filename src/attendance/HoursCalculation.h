@@ -3,6 +3,7 @@
 #include "attendance/ClockImport.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <optional>
@@ -35,6 +36,13 @@ struct HoursRow
 // The rows of the days from `from` to `to`, by employee and date.
 std::optional<DbError> readHoursWorked(QSqlDatabase db, const QDate& from, const QDate& to,
                                        QList<HoursRow>* rows);
+
+// The last day [Hours Worked] holds hours for; nothing when it is empty.
+std::optional<DbError> latestHoursDate(QSqlDatabase db, std::optional<QDate>* day);
+
+// The people's names by ID ("First Last"), from Employee (Pelto) or Members
+// (Gardo).
+std::optional<DbError> personNames(QSqlDatabase db, Product product, QHash<QString, QString>* names);
 
 // The CSV of rows: a header line, then employee, date (YYYY-MM-DD), week,
 // straight hours, overtime hours; lines end in CR LF.

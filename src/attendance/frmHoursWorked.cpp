@@ -8,6 +8,7 @@
 
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -97,11 +98,17 @@ frmHoursWorked::frmHoursWorked(AppContext& ctx, QWidget* parent) : QWidget(paren
     connect(cmdClose, &QPushButton::clicked, this, [this] { CloseWindow(this); });
 
     // The work week is the companion product's.
-    if (productOfDataSource(ctx.AppSettings.DataSource)) {
-        if (ctx.CompanionOpen || OpenCompanionDatabase(ctx))
+    if (const auto product = productOfDataSource(ctx.AppSettings.DataSource)) {
+        if (ctx.CompanionOpen || OpenCompanionDatabase(ctx)) {
             LoadProductSettings(ctx);
+            latestHoursDate(CompanionDb(ctx), &m_latest);
+            personNames(CompanionDb(ctx), *product, &m_names);
+        }
     }
+    // This week, or the latest week with hours when this one has none.
     showWeek(ctx.clock.now().date());
+    if (m_rows.isEmpty() && m_latest)
+        showWeek(*m_latest);
 }
 
 frmHoursWorked::~frmHoursWorked() = default;
@@ -138,6 +145,14 @@ void frmHoursWorked::refresh()
         }
     }
 
+    if (m_rows.isEmpty() && productOfDataSource(m_ctx.AppSettings.DataSource)) {
+        lblWeek->setText(
+            lblWeek->text() +
+            (m_latest
+                 ? QStringLiteral(" - no hours; the latest are of %1").arg(m_latest->toString(Qt::ISODate))
+                 : QStringLiteral(" - no hours in the database yet")));
+    }
+
     QMap<QString, PersonWeek> people;
     for (const HoursRow& r : std::as_const(m_rows)) {
         PersonWeek& p = people[r.employee];
@@ -160,7 +175,9 @@ void frmHoursWorked::refresh()
     grdHours->setRowCount(int(people.size()));
     int row = 0;
     for (auto it = people.cbegin(); it != people.cend(); ++it, ++row) {
-        grdHours->setItem(row, 0, new QTableWidgetItem(it.key()));
+        const QString name = m_names.value(it.key());
+        grdHours->setItem(
+            row, 0, new QTableWidgetItem(name.isEmpty() ? it.key() : it.key() + QLatin1Char(' ') + name));
         for (int c = 0; c < dates.size(); ++c) {
             const auto day = it->days.constFind(dates.at(c));
             if (day != it->days.cend()) {
@@ -181,11 +198,16 @@ void frmHoursWorked::refresh()
 
 void frmHoursWorked::exportCsv()
 {
-    const QString path =
-        m_ctx.op.chooseFile({FileRequest::Kind::Save, QStringLiteral("Export Hours Worked"), m_ctx.DataFolder,
-                             QStringLiteral("CSV Files (*.csv);;All Files (*)")});
+    // A name that says which week; the dialog's folder ends in it.
+    const QString proposed =
+        m_ctx.DataFolder +
+        QStringLiteral("Hours Worked week %1 %2.csv").arg(m_week).arg(m_range.first.toString(Qt::ISODate));
+    QString path = m_ctx.op.chooseFile({FileRequest::Kind::Save, QStringLiteral("Export Hours Worked"),
+                                        proposed, QStringLiteral("CSV Files (*.csv);;All Files (*)")});
     if (path.isEmpty())
         return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(hoursCsv(m_rows)) < 0 || !file.commit()) {
         m_ctx.op.showError(QString(), file.errorString());

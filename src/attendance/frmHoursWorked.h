@@ -53,6 +53,8 @@ class frmHoursWorked final : public QWidget
     WeekRange m_range;
     int m_week = 0;
     QList<HoursRow> m_rows;
+    std::optional<QDate> m_latest;   // the last day with hours
+    QHash<QString, QString> m_names; // the people's names by ID
 };
 
 } // namespace tikora

@@ -92,10 +92,12 @@ bool CheckDCPassword(ReaderSession& session)
             session.tellLineBusy();
             return false;
         }
-        session.discardInput();
-        if (!session.sendBytes(DCCheckPasswordCommand()))
+        // Unlike the password commands, the check is an ordinary command: on
+        // RS485 a reader answers it only in a frame with its address.
+        const std::optional<Answer> answer = session.exchange({DCCheckPasswordCommand(), AnswerEnd::Line});
+        if (!answer)
             return false;
-        reply = answerText(session.serial().ReceiveSerial(AnswerShape::line()).bytes);
+        reply = answerText(answer->bytes);
     }
     if (reply.isEmpty()) {
         ctx.op.inform(QStringLiteral("Reader did not respond!"));

@@ -78,6 +78,39 @@ QString DetectFoundMessage(const QString& portLabel, const QString& settings, in
     return lines.join(CrLf);
 }
 
+QString DetectProbeText(const DetectRequest& request, const QString& settings, int address)
+{
+    return QStringLiteral("Trying %1: %2, %3")
+        .arg(portLabelOf(request), settings,
+             address < 0 ? QStringLiteral("no address")
+                         : QStringLiteral("address ") + linechoice::addressText(address));
+}
+
+QString DetectFailedMessage(const DetectRequest& request)
+{
+    QStringList rates;
+    QStringList forms;
+    const QStringList candidates = DetectCandidates(request.list);
+    // In the order tried: from the last candidate down.
+    for (auto it = candidates.crbegin(); it != candidates.crend(); ++it) {
+        const qsizetype comma = it->indexOf(QLatin1Char(','));
+        if (!rates.contains(it->left(comma)))
+            rates << it->left(comma);
+        if (!forms.contains(it->mid(comma + 1)))
+            forms << it->mid(comma + 1);
+    }
+    const QString addresses =
+        !request.addressed ? QStringLiteral("no address (tick Address: for readers on RS485)")
+        : request.rangeFrom == request.rangeTo
+            ? QStringLiteral("address ") + linechoice::addressText(request.rangeFrom)
+            : QStringLiteral("addresses %1 to %2")
+                  .arg(linechoice::addressText(request.rangeFrom), linechoice::addressText(request.rangeTo));
+    return DetectFailedText + CrLf + CrLf +
+           QStringLiteral("Tried %1 at %2 baud, each with %3; %4.")
+               .arg(portLabelOf(request), rates.join(QStringLiteral(", ")), forms.join(QStringLiteral(", ")),
+                    addresses);
+}
+
 SettingsDetector::SettingsDetector(ReaderSession& session) : m_session(session), m_ctx(session.ctx()) {}
 
 DetectOutcome SettingsDetector::run(const DetectRequest& request)
@@ -117,6 +150,8 @@ DetectOutcome SettingsDetector::run(const DetectRequest& request)
 
     // One probe; true when the search is over at this setting.
     const auto probe = [&](const QString& settings, int address) {
+        if (beforeProbe)
+            beforeProbe(DetectProbeText(request, settings, address));
         line.clearInput();
         QString sendError;
         const bool sent = line.send(ProbeFrame(address), &sendError);
@@ -167,8 +202,8 @@ DetectOutcome SettingsDetector::run(const DetectRequest& request)
         m_ctx.op.setBusy(false);
     }
     if (!out.found()) {
-        out.message = DetectFailedText;
-        m_ctx.op.inform(DetectFailedText);
+        out.message = DetectFailedMessage(request);
+        m_ctx.op.inform(out.message);
     }
     return out;
 }

@@ -45,6 +45,12 @@ struct DetectRequest
     int rangeTo = 0;
 };
 
+// The probe the search is at: "Trying Com1: 9600,n,8,1, address 005".
+QString DetectProbeText(const DetectRequest& request, const QString& settings, int address);
+// DetectFailedText and, on a second paragraph, what the search tried: the
+// port, the rates, the data bits and parities, and the addresses.
+QString DetectFailedMessage(const DetectRequest& request);
+
 struct DetectOutcome
 {
     QString result;   // "" when nothing was found
@@ -79,6 +85,8 @@ class SettingsDetector final
     // Called after each probe with the settings and address (-1 unaddressed)
     // it was sent with.
     std::function<void(const QString& settings, int address)> onProbe;
+    // Called before each probe, so that the operator sees what is tried.
+    std::function<void(const QString& probe)> beforeProbe;
 
   private:
     ReaderSession& m_session;

@@ -46,10 +46,23 @@ QVariant ReaderTableModel::data(const QModelIndex& index, int role) const
 
 bool ReaderTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role == Qt::EditRole && value.typeId() == QMetaType::QString &&
-        holdsControlCharacters(value.toString())) {
-        emit valueRefused(record().fieldName(index.column()));
+    if (role != Qt::EditRole)
+        return QSqlTableModel::setData(index, value, role);
+    const QString field = record().fieldName(index.column());
+    if (value.typeId() == QMetaType::QString && holdsControlCharacters(value.toString())) {
+        emit valueRefused(controlCharactersRefusal(field));
         return false;
+    }
+    if (tableName() == ReaderDirectory::tableName(ReaderDirectory::Table::Serial) &&
+        field == QLatin1String("Address")) {
+        const std::optional<int> address = parseReaderAddress(value.toString());
+        if (!address) {
+            emit valueRefused(QStringLiteral("Address \"%1\" is refused: a reader's address is a number "
+                                             "from %2.")
+                                  .arg(value.toString(), readerAddressRange()));
+            return false;
+        }
+        return QSqlTableModel::setData(index, *address, role);
     }
     return QSqlTableModel::setData(index, value, role);
 }

@@ -27,13 +27,14 @@ class ReaderTableModel final : public QSqlTableModel
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     // Texts with control characters are refused: names, users and passwords
     // travel to readers, where a line end would start a command of its own.
+    // An RS485 reader's address must be one a reader answers to (0..126).
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     bool isMasked(int column) const;
     static inline const QString Mask = QStringLiteral("********");
 
   signals:
-    // A value was refused; `field` names its column.
-    void valueRefused(const QString& field);
+    // A value was refused; `text` says which and why.
+    void valueRefused(const QString& text);
 };
 
 // The two reader directories of the settings database: the RS485 readers

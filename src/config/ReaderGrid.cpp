@@ -48,9 +48,8 @@ ReaderGrid::ReaderGrid(AppContext& ctx, ReaderDirectory::Table table, QStringLis
     setObjectName(QStringLiteral("TDBGrid1"));
     m_model = ReaderDirectory(ctx).editableModel(table, this);
     setModel(m_model);
-    connect(m_model, &ReaderTableModel::valueRefused, this, [this](const QString& field) {
-        m_ctx.op.inform(controlCharactersRefusal(field), Icon::Information);
-    });
+    connect(m_model, &ReaderTableModel::valueRefused, this,
+            [this](const QString& text) { m_ctx.op.inform(text, Icon::Information); });
     for (int column = 0; column < m_model->columnCount(); ++column) {
         if (m_model->isMasked(column))
             setItemDelegateForColumn(column, new PasswordDelegate(this));
@@ -67,9 +66,13 @@ ReaderGrid::ReaderGrid(AppContext& ctx, ReaderDirectory::Table table, QStringLis
             [this](int section) { sortByField(m_model->record().fieldName(section)); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& now, const QModelIndex& before) {
-                if (before.isValid() && now.row() != before.row() && m_model->isDirty())
-                    QMetaObject::invokeMethod(
-                        this, [this] { save(false); }, Qt::QueuedConnection);
+                // Only the row left behind is saved: arriving on a new row
+                // must not save it while it is still blank.
+                if (!before.isValid() || now.row() == before.row() || !m_model->isDirty(before))
+                    return;
+                const int left = before.row();
+                QMetaObject::invokeMethod(
+                    this, [this, left] { leaveRow(left); }, Qt::QueuedConnection);
             });
     connect(qApp, &QApplication::focusChanged, this, &ReaderGrid::onFocusChanged);
 }
@@ -125,6 +128,38 @@ void ReaderGrid::onFocusChanged(QWidget* old, QWidget* now)
         save(true);
 }
 
+bool ReaderGrid::isBlank(int row) const
+{
+    const QSqlRecord values = m_model->record(row);
+    for (int field = 0; field < values.count(); ++field) {
+        if (!values.value(field).toString().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+bool ReaderGrid::dropBlankRows(bool dryRun)
+{
+    bool found = false;
+    for (int row = m_model->rowCount() - 1; row >= 0; --row) {
+        if (m_model->isDirty(m_model->index(row, 0)) && isBlank(row)) {
+            found = true;
+            if (!dryRun)
+                m_model->revertRow(row);
+        }
+    }
+    return found;
+}
+
+void ReaderGrid::leaveRow(int row)
+{
+    if (row < m_model->rowCount() && isBlank(row)) {
+        m_model->revertRow(row);
+        return;
+    }
+    save(false);
+}
+
 bool ReaderGrid::save(bool quiet)
 {
     if (m_saving || !m_model->isDirty())
@@ -134,6 +169,13 @@ bool ReaderGrid::save(bool quiet)
     if (QWidget* editor = QApplication::focusWidget();
         state() == EditingState && editor && isAncestorOf(editor))
         commitData(editor);
+    // A row still blank is being filled in (the focus went to a menu or a
+    // box for a moment): it waits; Save drops it.
+    if (quiet && dropBlankRows(true)) {
+        m_saving = false;
+        return false;
+    }
+    dropBlankRows();
     const bool ok = m_model->submitAll();
     if (!ok && !quiet) {
         m_model->revertAll();
@@ -150,6 +192,7 @@ void ReaderGrid::addRow()
     const int row = m_model->rowCount();
     if (!m_model->insertRow(row))
         return;
+
     const QModelIndex first = m_model->index(row, 0);
     setCurrentIndex(first);
     edit(first);

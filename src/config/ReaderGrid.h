@@ -29,9 +29,9 @@ class PasswordDelegate final : public QStyledItemDelegate
 // An editable grid bound to one table of the settings database (TDBGrid1 on
 // Data1): rows are added with Insert (or the context menu), deleted with
 // Delete, edited in place; Tab moves from cell to cell and wraps to the next
-// row. A row is saved when the current row changes and when the grid loses
-// focus; a row the database refuses is not saved and `refusedText` is shown
-// (the focus-loss save stays quiet).
+// row. A row is saved when the operator leaves it and when the grid loses
+// focus; a row left blank is dropped, never saved; a row the database refuses
+// is not saved and `refusedText` is shown (the focus-loss save stays quiet).
 class ReaderGrid final : public QTableView
 {
     Q_OBJECT
@@ -71,6 +71,10 @@ class ReaderGrid final : public QTableView
 
   private:
     void onFocusChanged(QWidget* old, QWidget* now);
+    bool isBlank(int row) const;
+    // Reverts the rows that are new or edited and blank; true when there were any.
+    bool dropBlankRows(bool dryRun = false);
+    void leaveRow(int row);
     bool owns(const QWidget* widget) const;
 
     AppContext& m_ctx;

@@ -2,9 +2,11 @@
 
 #include "config/LineChoices.h"
 #include "config/PortCombo.h"
+#include "config/ReaderDirectory.h"
 #include "core/AppContext.h"
 #include "core/CenterForm.h"
 #include "core/PictureButton.h"
+#include "core/ReaderAddress.h"
 #include "session/ReaderSession.h"
 
 #include <QCheckBox>
@@ -15,6 +17,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tikora {
 
@@ -50,6 +54,34 @@ frmCommTest::frmCommTest(ReaderSession& session, QWidget* parent)
         cboRangeFrom->setEnabled(on);
         cboRangeTo->setEnabled(on);
     });
+    // Readers on an RS485 line answer only to their address: offer the
+    // addresses of the current reader or of the reader list.
+    if (ctx.CommSettings.Interface == RS485) {
+        QList<int> addresses;
+        if (isReaderAddress(ctx.CurrentReader.Address)) {
+            addresses << ctx.CurrentReader.Address;
+        } else {
+            QList<ReaderDirectory::SerialReader> readers;
+            if (!ReaderDirectory(ctx).serialReaders(readers)) {
+                for (const auto& reader : readers) {
+                    if (const auto address = parseReaderAddress(reader.address))
+                        addresses << *address;
+                }
+            }
+        }
+        if (!addresses.isEmpty()) {
+            cboRangeFrom->setCurrentIndex(*std::min_element(addresses.begin(), addresses.end()));
+            cboRangeTo->setCurrentIndex(*std::max_element(addresses.begin(), addresses.end()));
+        }
+        chkProtocolOn->setChecked(true);
+    }
+
+    lblProbe = new QLabel(this);
+    lblProbe->setObjectName(QStringLiteral("lblProbe"));
+    lblProbe->setTextFormat(Qt::PlainText);
+    lblProbe->setMinimumWidth(lblProbe->fontMetrics().horizontalAdvance(
+        QStringLiteral("Trying Com16  (/dev/ttyUSB0): 19200,e,7,1, address 126")));
+    m_detector.beforeProbe = [this](const QString& probe) { lblProbe->setText(probe); };
 
     cmdTest =
         PictureButton(this, QStringLiteral("cmdTest"), QStringLiteral("test.png"), QStringLiteral("&Test"));
@@ -77,6 +109,7 @@ frmCommTest::frmCommTest(ReaderSession& session, QWidget* parent)
     buttons->addWidget(cmdClose);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addWidget(lblProbe);
     layout->addLayout(buttons);
 
     cmdCancel->setEnabled(false);
@@ -130,6 +163,7 @@ void frmCommTest::test()
             request.port = 1;
         m_outcome = m_detector.run(request);
         m_tag = m_outcome.result;
+        lblProbe->clear();
 
         cmdCancel->setEnabled(false);
         cmdTest->setEnabled(true);

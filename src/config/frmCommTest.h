@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace tikora {
@@ -40,6 +41,7 @@ class frmCommTest final : public QDialog
     QPushButton* cmdTest = nullptr;
     QPushButton* cmdCancel = nullptr;
     QPushButton* cmdClose = nullptr;
+    QLabel* lblProbe = nullptr; // the probe being tried
 
     // The detection result ("1,9600,n,8,1,5"), "" when nothing was found.
     QString tag() const { return m_tag; }

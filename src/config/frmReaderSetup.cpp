@@ -219,6 +219,8 @@ void frmReaderSetup::loadApplicationTab()
 void frmReaderSetup::save()
 {
     const auto& comm = m_ctx.CommSettings;
+    if (comm.Interface == RS485 && !TDBGrid1->save(false))
+        return;
     const int port = portcombo::selectedPort(cboPort);
     if (port > 0 && port != comm.Port)
         ChangeSetting(m_ctx, setting::Communication, QStringLiteral("Port"), port);

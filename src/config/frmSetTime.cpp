@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QTimer>
@@ -165,7 +166,18 @@ void frmSetTime::getTime()
 
 void frmSetTime::setTime()
 {
-    m_guard.run([this] { SetReaderTime(m_session, dateToSet(), timeToSet(), weekdayToSet()); });
+    // The reader's schedules follow its weekday, not its date: a weekday
+    // the date does not have is set only when the operator means it.
+    const QDate date = dateToSet();
+    const int weekday = weekdayToSet();
+    if (weekday != date.dayOfWeek() &&
+        m_ctx.op.ask(QStringLiteral("%1 is a %2, but the weekday chosen is %3.\r\nThe reader's schedules "
+                                    "follow its weekday. Set the reader's clock to %3 anyway?")
+                         .arg(QLocale(QLocale::English).toString(date, QStringLiteral("MM/dd/yyyy")),
+                              Weekdays.at(date.dayOfWeek() - 1), Weekdays.value(weekday - 1)),
+                     Button::Yes | Button::No, Icon::Warning, {}, Button::No) != Button::Yes)
+        return;
+    m_guard.run([this, date, weekday] { SetReaderTime(m_session, date, timeToSet(), weekday); });
 }
 
 void frmSetTime::closeEvent(QCloseEvent* event)

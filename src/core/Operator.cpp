@@ -7,9 +7,10 @@ void Operator::inform(const QString& text, Icon icon, const QString& title)
     show({title, text, icon, Button::Ok});
 }
 
-Button Operator::ask(const QString& text, Buttons buttons, Icon icon, const QString& title)
+Button Operator::ask(const QString& text, Buttons buttons, Icon icon, const QString& title,
+                     Button defaultButton)
 {
-    return show({title, text, icon, buttons});
+    return show({title, text, icon, buttons, defaultButton});
 }
 
 void Operator::showError(const QString& code, const QString& message, int number)

@@ -30,6 +30,9 @@ struct Message
     QString text;
     Icon icon = Icon::None;
     Buttons buttons = Button::Ok;
+    // The button Enter presses; None: the first of `buttons`. A question
+    // that erases or contradicts sets the safe answer here.
+    Button defaultButton = Button::None;
 };
 
 // An input box.
@@ -82,7 +85,8 @@ class Operator
     virtual void notify(const QString& text) { Q_UNUSED(text) }
 
     void inform(const QString& text, Icon icon = Icon::None, const QString& title = {});
-    Button ask(const QString& text, Buttons buttons, Icon icon, const QString& title = {});
+    Button ask(const QString& text, Buttons buttons, Icon icon, const QString& title = {},
+               Button defaultButton = Button::None);
     // The one way unexpected errors are reported: a beep and a critical box
     // titled "Varkel Error#: " + code + number.
     void showError(const QString& code, const QString& message, int number = 0);

@@ -38,7 +38,12 @@ Editor::Editor(AppContext& ctx, EditorState& state, EditorView& view)
 
 QString Editor::fileFilter()
 {
-    return QStringLiteral("Text Files (*.txt);;Log Files (*.log);;All Files (*)");
+    return QStringLiteral("Poll Files (*.log);;Text Files (*.txt);;All Files (*)");
+}
+
+QString Editor::documentFolder() const
+{
+    return m_folder.isEmpty() ? m_ctx.DataFolder : m_folder;
 }
 
 void Editor::windowOpened()
@@ -49,6 +54,7 @@ void Editor::windowOpened()
 
 void Editor::newDocument()
 {
+    setReadOnly(false);
     m_path.clear();
     m_format = {};
     m_stamp = {};
@@ -58,13 +64,32 @@ void Editor::newDocument()
 
 void Editor::textEdited()
 {
+    if (m_state.EditorChanged)
+        return;
     m_state.EditorChanged = true;
+    showCaption();
 }
 
 void Editor::setCaption(const QString& caption)
 {
     m_caption = caption;
-    m_view.setCaption(caption);
+    showCaption();
+}
+
+void Editor::showCaption()
+{
+    QString shownCaption = m_caption;
+    if (m_readOnly)
+        shownCaption += QStringLiteral(" (read-only: larger than %1 bytes)").arg(MaxEditorFileBytes);
+    if (m_state.EditorChanged)
+        shownCaption += QStringLiteral(" *");
+    m_view.setCaption(shownCaption);
+}
+
+void Editor::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    m_view.setReadOnly(readOnly);
 }
 
 void Editor::replaceText(const QString& text)
@@ -86,7 +111,7 @@ void Editor::EditorOpen()
     if (m_state.EditorChanged && EditorAskSave() == Button::Cancel)
         return;
     const QString path = m_ctx.op.chooseFile(
-        {FileRequest::Kind::Open, QStringLiteral("Open"), m_ctx.ProgramFolder, fileFilter()});
+        {FileRequest::Kind::Open, QStringLiteral("Open"), documentFolder(), fileFilter()});
     if (path.isEmpty())
         return;
     EditorReadFile(path);
@@ -103,12 +128,17 @@ bool Editor::EditorReadFile(const QString& path)
 {
     m_ctx.op.setBusy(true);
     LoadedText loaded = readTextFile(path);
+    // Too large to edit: shown read-only, so that it can still be read,
+    // searched and printed.
+    const bool large = loaded.result == LoadedText::Result::TooLarge;
+    if (large)
+        loaded = readTextFile(path, MaxReadOnlyFileBytes);
     switch (loaded.result) {
     case LoadedText::Result::TooLarge:
         m_ctx.op.setBusy(false);
-        m_ctx.op.inform(QStringLiteral("The file is too large to open.") + crlf +
-                            QStringLiteral("The editor opens files of up to %1 bytes; this one has %2 bytes.")
-                                .arg(MaxEditorFileBytes)
+        m_ctx.op.inform(shown(path) + crlf + QStringLiteral("The file is too large to open.") + crlf +
+                            QStringLiteral("The editor shows files of up to %1 bytes; this one has %2 bytes.")
+                                .arg(MaxReadOnlyFileBytes)
                                 .arg(loaded.size),
                         Icon::Warning);
         return false;
@@ -121,16 +151,17 @@ bool Editor::EditorReadFile(const QString& path)
         return false;
     case LoadedText::Result::ReadError:
         m_ctx.op.setBusy(false);
-        m_ctx.op.showError(QStringLiteral("E527-"), loaded.error);
+        m_ctx.op.showError(QStringLiteral("E527-"), shown(path) + crlf + loaded.error);
         return false;
     case LoadedText::Result::Ok:
         break;
     }
+    setReadOnly(large);
     replaceText(loaded.text);
     m_path = path;
     m_format = loaded.format;
     m_stamp = stampOf(path);
-    setCaption(captionPrefix() + shown(path).toUpper());
+    setCaption(captionPrefix() + shown(path));
     m_ctx.op.setBusy(false);
     if (loaded.notUtf8) {
         m_ctx.op.inform(
@@ -143,9 +174,11 @@ bool Editor::EditorReadFile(const QString& path)
 
 void Editor::EditorSave()
 {
+    if (m_readOnly)
+        return;
     QString path = m_path;
     if (path.isEmpty())
-        path = chooseSavePath(m_ctx.ProgramFolder);
+        path = chooseSavePath(documentFolder());
     if (path.isEmpty())
         return;
     EditorWriteFile(path);
@@ -153,8 +186,10 @@ void Editor::EditorSave()
 
 bool Editor::EditorSaveAs()
 {
+    if (m_readOnly)
+        return false;
     const QString path =
-        chooseSavePath(m_path.isEmpty() ? m_ctx.ProgramFolder + QStringLiteral("Untitled.txt") : m_path);
+        chooseSavePath(m_path.isEmpty() ? documentFolder() + QStringLiteral("Untitled.txt") : m_path);
     if (path.isEmpty())
         return false;
     return EditorWriteFile(path);
@@ -221,8 +256,8 @@ bool Editor::EditorWriteFile(const QString& path)
     }
     m_path = path;
     m_stamp = stampOf(path);
-    setCaption(captionPrefix() + shown(path));
     m_state.EditorChanged = false;
+    setCaption(captionPrefix() + shown(path));
     return true;
 }
 

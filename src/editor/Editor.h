@@ -34,6 +34,8 @@ class EditorView
     virtual QString selectedText() const = 0;
     virtual void select(int start, int length) = 0;
     virtual void setCaption(const QString& caption) = 0;
+    // A document too large to edit is shown read-only.
+    virtual void setReadOnly(bool readOnly) = 0;
 };
 
 // Where `what` occurs next from the caret, or -1. Down: at or after the caret,
@@ -50,7 +52,12 @@ class Editor final
     Editor(AppContext& ctx, EditorState& state, EditorView& view);
 
     static QString captionPrefix() { return QStringLiteral("Tikora Text Editor - "); }
+    // Poll files first: they are what the editor is mostly opened on.
     static QString fileFilter();
+    // Where Open and Save As start: the folder of the poll files (the data
+    // folder unless the main window names another).
+    void setDocumentFolder(const QString& folder) { m_folder = folder; }
+    QString documentFolder() const;
 
     // The window opened: an untitled document, nothing changed, searches go down.
     void windowOpened();
@@ -71,7 +78,10 @@ class Editor final
     void EditorFindNext();
 
     const EditorState& state() const { return m_state; }
+    // The caption without the marks for read-only and unsaved changes.
     QString caption() const { return m_caption; }
+    // A file larger than the editor edits, shown read-only: nothing to save.
+    bool readOnly() const { return m_readOnly; }
     // The document's file as it is named on disk; empty for Untitled.
     QString path() const { return m_path; }
     const TextFormat& format() const { return m_format; }
@@ -79,6 +89,8 @@ class Editor final
   private:
     void newDocument();
     void setCaption(const QString& caption);
+    void showCaption();
+    void setReadOnly(bool readOnly);
     void replaceText(const QString& text);
     QString chooseSavePath(const QString& proposed);
     bool isDocumentFile(const QString& path) const;
@@ -88,6 +100,8 @@ class Editor final
     EditorView& m_view;
     QString m_caption;
     QString m_path;
+    QString m_folder;
+    bool m_readOnly = false;
     TextFormat m_format;
     FileStamp m_stamp; // the file as last read or written
 };

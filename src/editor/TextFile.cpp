@@ -35,7 +35,7 @@ FileStamp stampOf(const QString& path)
     return {info.size(), info.lastModified()};
 }
 
-LoadedText readTextFile(const QString& path)
+LoadedText readTextFile(const QString& path, qint64 limit)
 {
     LoadedText loaded;
     QFile file(path);
@@ -44,18 +44,18 @@ LoadedText readTextFile(const QString& path)
         return loaded;
     }
     loaded.size = file.size();
-    if (loaded.size > MaxEditorFileBytes) {
+    if (loaded.size > limit) {
         loaded.result = LoadedText::Result::TooLarge;
         return loaded;
     }
     // One byte more than allowed tells a file that grew since its size was taken.
-    const QByteArray bytes = file.read(MaxEditorFileBytes + 1);
+    const QByteArray bytes = file.read(limit + 1);
     if (file.error() != QFileDevice::NoError) {
         loaded.error = file.errorString();
         return loaded;
     }
     loaded.size = bytes.size();
-    if (bytes.size() > MaxEditorFileBytes) {
+    if (bytes.size() > limit) {
         loaded.result = LoadedText::Result::TooLarge;
         return loaded;
     }

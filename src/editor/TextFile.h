@@ -38,13 +38,15 @@ struct FileStamp
 };
 FileStamp stampOf(const QString& path);
 
-// The largest file the editor opens, in bytes.
+// The largest file the editor opens for editing, in bytes.
 constexpr qint64 MaxEditorFileBytes = 65000;
+// The largest file the editor shows read-only (a busy day's poll file).
+constexpr qint64 MaxReadOnlyFileBytes = 32 * 1024 * 1024;
 
-// Reads a file as text: refused above MaxEditorFileBytes and when it holds NUL
+// Reads a file as text: refused above `limit` bytes and when it holds NUL
 // bytes (not a text file); UTF-8 (an initial byte order mark is dropped and
 // remembered), else Latin-1, which keeps every byte.
-LoadedText readTextFile(const QString& path);
+LoadedText readTextFile(const QString& path, qint64 limit = MaxEditorFileBytes);
 
 // The bytes of a document: every "\n" as the format's line end, one line end
 // added at the end unless the text ends with one (an empty text stays empty).

@@ -69,9 +69,9 @@ frmEditor::frmEditor(AppContext& ctx, EditorState& state, QWidget* parent)
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     txtNote->setPalette(palette);
 
-    m_editor = std::make_unique<Editor>(ctx, state, static_cast<EditorView&>(*this));
     buildMenus();
     buildToolBar();
+    m_editor = std::make_unique<Editor>(ctx, state, static_cast<EditorView&>(*this));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -104,6 +104,9 @@ QAction* frmEditor::addItem(QMenu* menu, const char* name, const QString& captio
 {
     auto* action = menu->addAction(caption);
     action->setObjectName(QLatin1String(name));
+    // Shortcuts reach the editor that has the focus, whichever others are open.
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
     if (command)
         connect(action, &QAction::triggered, this, std::move(command));
     m_items.insert(action->objectName(), action);
@@ -126,9 +129,15 @@ void frmEditor::buildMenus()
     };
 
     QMenu* file = addMenu(nullptr, "mnuFile", QStringLiteral("&File"));
-    addItem(file, "mnuFileNew", QStringLiteral("&New"), [this] { m_editor->EditorNew(); });
-    addItem(file, "mnuFileOpen", QStringLiteral("&Open"), [this] { m_editor->EditorOpen(); });
-    addItem(file, "mnuFileSave", QStringLiteral("&Save"), [this] { m_editor->EditorSave(); });
+    addItem(file, "mnuFileNew", QStringLiteral("&New"), [this] {
+        m_editor->EditorNew();
+    })->setShortcut(QKeySequence::New);
+    addItem(file, "mnuFileOpen", QStringLiteral("&Open"), [this] {
+        m_editor->EditorOpen();
+    })->setShortcut(QKeySequence::Open);
+    addItem(file, "mnuFileSave", QStringLiteral("&Save"), [this] {
+        m_editor->EditorSave();
+    })->setShortcut(QKeySequence::Save);
     addItem(file, "mnuFileSaveAs", QStringLiteral("Save &As..."), [this] { m_editor->EditorSaveAs(); });
     file->addSeparator();
     addItem(file, "mnuFilePrint", QStringLiteral("&Print..."), [this] {
@@ -138,6 +147,15 @@ void frmEditor::buildMenus()
     addItem(file, "mnuFileExit", QStringLiteral("E&xit"), [this] { CloseWindow(this); });
 
     QMenu* edit = addMenu(nullptr, "mnuEdit", QStringLiteral("&Edit"));
+    QAction* undo = addItem(edit, "mnuEditUndo", QStringLiteral("&Undo"), [this] { txtNote->undo(); });
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setEnabled(false);
+    connect(txtNote, &QPlainTextEdit::undoAvailable, undo, &QAction::setEnabled);
+    QAction* redo = addItem(edit, "mnuEditRedo", QStringLiteral("&Redo"), [this] { txtNote->redo(); });
+    redo->setShortcut(QKeySequence::Redo);
+    redo->setEnabled(false);
+    connect(txtNote, &QPlainTextEdit::redoAvailable, redo, &QAction::setEnabled);
+    edit->addSeparator();
     addItem(edit, "mnuEditCut", QStringLiteral("Cu&t"), [this] {
         txtNote->cut();
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
@@ -151,7 +169,9 @@ void frmEditor::buildMenus()
     addItem(edit, "mnuEditSelectAll", QStringLiteral("Select &All"), [this] { txtNote->selectAll(); });
 
     QMenu* search = addMenu(nullptr, "mnuSearch", QStringLiteral("&Search"));
-    addItem(search, "mnuSearchFind", QStringLiteral("&Find"), [this] { showFind(); });
+    addItem(search, "mnuSearchFind", QStringLiteral("&Find"), [this] {
+        showFind();
+    })->setShortcut(QKeySequence::Find);
     addItem(search, "mnuSearchFindNext", QStringLiteral("Find &Next"), [this] {
         findNext();
     })->setShortcut(QKeySequence(Qt::Key_F3));
@@ -319,6 +339,16 @@ void frmEditor::select(int start, int length)
 void frmEditor::setCaption(const QString& caption)
 {
     setWindowTitle(caption);
+}
+
+void frmEditor::setReadOnly(bool readOnly)
+{
+    txtNote->setReadOnly(readOnly);
+    // Reading, searching and printing stay; nothing changes what is shown.
+    for (const char* name : {"mnuFileSave", "mnuFileSaveAs", "mnuEditCut", "mnuEditPaste"})
+        m_items.value(QLatin1String(name))->setEnabled(!readOnly);
+    for (const char* key : {"Save", "Cut", "Paste"})
+        m_toolButtons.value(QLatin1String(key))->setEnabled(!readOnly);
 }
 
 } // namespace tikora

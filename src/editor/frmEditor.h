@@ -68,6 +68,7 @@ class frmEditor final : public QWidget, private EditorView
     QString selectedText() const override;
     void select(int start, int length) override;
     void setCaption(const QString& caption) override;
+    void setReadOnly(bool readOnly) override;
 
     AppContext& m_ctx;
     EditorState& m_state;

@@ -563,7 +563,7 @@ QByteArray DCClearPasswordCommand(const QString& existing, const QString& cleare
 
 QByteArray DCCheckPasswordCommand()
 {
-    return QByteArrayLiteral("p\r");
+    return QByteArrayLiteral("p");
 }
 
 std::optional<QString> DCCheckVerdict(const QString& answer)

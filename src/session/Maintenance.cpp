@@ -1,5 +1,7 @@
 #include "session/Maintenance.h"
 
+#include "link/LogFiles.h"
+
 #include "core/AppContext.h"
 #include "core/ControlChars.h"
 #include "core/ReaderText.h"
@@ -176,6 +178,7 @@ Outcome GetReaderVersion(ReaderSession& session)
     if (!session.isAddressed()) {
         if (answer.isEmpty())
             return Outcome::Failed;
+        LogAnswer(ctx, answer.toLatin1());
         ctx.op.inform(answer);
         return Outcome::Done;
     }
@@ -186,6 +189,7 @@ Outcome GetReaderVersion(ReaderSession& session)
     const AddressedAnswer version = unframeAddressedAnswer(answer);
     if (version.confirm)
         session.sendBytes(AckByte);
+    LogAnswer(ctx, version.text.toLatin1());
     ctx.op.inform(version.text);
     return Outcome::Done;
 }

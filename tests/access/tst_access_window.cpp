@@ -174,6 +174,41 @@ class TestAccessWindow : public QObject
         QCOMPARE(w.txtTerm->toPlainText(), QStringLiteral("1001,007\n1002,007\n1003,008\n1004,000\nEND\n"));
     }
 
+    // A weekday schedule in the reader's day numbers: the window names its
+    // days, the upload sends them as they stand, the read-back names them alike.
+    void scheduleDaysByName()
+    {
+        SimRig rig(SimRig::Line::RS232);
+        QVERIFY(rig.start());
+        setTextFiles(rig.home);
+        QByteArray schedule = "ScheduleNo,Description,TheDay,StartTime,EndTime\r\n";
+        for (int day = 1; day <= 7; ++day)
+            schedule += "001,Weekdays 07-18," + QByteArray::number(day) +
+                        (day <= 5 ? ",07:00,18:00\r\n" : ",00:00,00:00\r\n");
+        writeFile(rig.ctx().TextFileSettings.TextSourceFile[1], schedule);
+        frmAccessCtrl w(rig.session());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.SSTab1->setCurrentIndex(1);
+        QTreeWidgetItem* weekdays = w.trvSch->topLevelItem(0);
+        QCOMPARE(weekdays->text(0), QStringLiteral("001 Weekdays 07-18"));
+        QCOMPARE(weekdays->text(1), QStringLiteral("Monday-Friday 07:00-18:00, Saturday-Sunday closed"));
+
+        clickCheck(w.trvSch, weekdays);
+        QCOMPARE(weekdays->checkState(0), Qt::Checked);
+        QTest::mouseClick(w.CmdUSchedList, Qt::LeftButton);
+        QVERIFY(w.txtTerm->toPlainText().contains("001,1,07:00,18:00 - Schedule Added"));
+
+        w.txtTerm->clear();
+        rig.op().answerText("1");
+        QTest::mouseClick(w.cmdDSchedList, Qt::LeftButton);
+        const QString back = w.txtTerm->toPlainText();
+        QVERIFY2(back.contains("Monday    07:00--18:00\nTuesday   07:00--18:00\nWednesday 07:00--18:00\n"
+                               "Thursday  07:00--18:00\nFriday    07:00--18:00\nSaturday  00:00--00:00\n"
+                               "Sunday    00:00--00:00"),
+                 qPrintable(back));
+    }
+
     void companionWindows()
     {
         {

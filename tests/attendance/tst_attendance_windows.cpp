@@ -287,6 +287,7 @@ class TestAttendanceWindows : public QObject
         CompanionFixture f(Product::Pelto, Backend::SQLite);
         QVERIFY2(f.ready(), qPrintable(f.problem));
         f.addPeople({"4711", "5020"});
+        f.exec("UPDATE \"Employee\" SET \"FirstName\" = 'Ann', \"LastName\" = 'Lee' WHERE \"ID\" = '4711'");
         QStringList lines;
         for (int day = 2; day <= 5; ++day) {
             lines << QStringLiteral("4711,03/%1/26,08:00").arg(day, 2, 10, QLatin1Char('0'))
@@ -308,7 +309,7 @@ class TestAttendanceWindows : public QObject
         QCOMPARE(grid->columnCount(), 1 + 7 + 3);
         QCOMPARE(grid->rowCount(), 2);
         QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Mon 03/02"));
-        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("4711"));
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("4711 Ann Lee"));
         QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("9.50"));
         QCOMPARE(grid->item(0, 5)->text(), QStringLiteral("2.00 + 2.00 OT"));
         QCOMPARE(grid->item(0, 8)->text(), QStringLiteral("40.00"));
@@ -316,9 +317,12 @@ class TestAttendanceWindows : public QObject
         QCOMPARE(grid->item(0, 10)->text(), QStringLiteral("42.00"));
         QCOMPARE(grid->item(1, 2)->text(), QStringLiteral("8.25"));
 
+        // Export proposes a name for the week and adds ".csv" to one typed without.
         const QString csv = f.home.path() + "/week.csv";
-        f.op().answerFile(csv);
-        window.cmdExport->click();
+        f.op().answerFile(f.home.path() + "/week");
+        QTest::mouseClick(window.cmdExport, Qt::LeftButton);
+        QCOMPARE(f.op().transcript.last().file.folder,
+                 f.ctx().DataFolder + "Hours Worked week 10 2026-03-02.csv");
         const QStringList csvLines = readText(csv).split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(csvLines.size(), 1 + 6);
         QCOMPARE(csvLines.first(), QStringLiteral("employee,date,week,straight hours,overtime hours"));
@@ -336,9 +340,19 @@ class TestAttendanceWindows : public QObject
         window.cmdNextWeek->click();
         QCOMPARE(window.weekNumber(), 11);
         QCOMPARE(grid->rowCount(), 1);
-        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("5020"));
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("5020 A B"));
         window.dtpWeek->setDate(QDate(2026, 3, 3));
         QCOMPARE(window.weekNumber(), 10);
+
+        // Months later, in an empty week: the window opens on the latest hours.
+        f.home.clock.set(QDateTime(QDate(2026, 12, 11), QTime(12, 0)));
+        frmHoursWorked later(f.ctx());
+        QCOMPARE(later.weekNumber(), 11);
+        QCOMPARE(later.grdHours->rowCount(), 1);
+        QTest::mouseClick(later.cmdNextWeek, Qt::LeftButton);
+        QCOMPARE(later.grdHours->rowCount(), 0);
+        QVERIFY2(later.lblWeek->text().endsWith(" - no hours; the latest are of 2026-03-10"),
+                 qPrintable(later.lblWeek->text()));
     }
 
     void mainWindowOpensTheWindows()

@@ -48,6 +48,14 @@ class TestCliAccess : public QObject
         QCOMPARE(lines.size(), 2 * people);
         QVERIFY(lines.front().endsWith(",001") || lines.front().endsWith(",002"));
 
+        // The demo's weekday schedule reaches the reader on its weekdays.
+        run = cli(rig, {"download-schedule", "1"});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(
+            run.out.contains("Monday    07:00--18:00\n") && run.out.contains("Friday    07:00--18:00\n") &&
+                run.out.contains("Saturday  00:00--00:00\n") && run.out.contains("Sunday    00:00--00:00\n"),
+            qPrintable(run.out));
+
         run = cli(rig, {"download-schedule", "2"});
         QCOMPARE(run.status, 0);
         QVERIFY(run.out.contains("Schedule# 002 at address 1\nMonday    06:00--22:00\n"));

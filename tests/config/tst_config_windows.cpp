@@ -17,8 +17,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -76,6 +78,47 @@ int rowOf(const QAbstractItemModel* model, int column, const QVariant& value)
 
 const QString DefaultAddr = QStringLiteral("DefaultAddr");
 
+// Types as the operator does: each key goes to the widget that has the focus
+// (the grid, then the cell editor the first key opened).
+void type(const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+}
+
+// Return in a cell editor: the grid takes the value once events run.
+void enter()
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+void clickCell(QTableView* grid, int row, int column, Qt::MouseButton button = Qt::LeftButton)
+{
+    const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
+    QTest::mouseClick(grid->viewport(), button, {}, at);
+    if (button == Qt::RightButton) {
+        // The request the system makes of a right click.
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &request);
+    }
+}
+
+// Picks an entry of the context menu that is about to open, by keys.
+void pickFromNextMenu(const QString& entry)
+{
+    QTimer::singleShot(0, [entry] {
+        QWidget* menu = QApplication::activePopupWidget();
+        QVERIFY(menu);
+        for (QAction* action : menu->actions()) {
+            QTest::keyClick(menu, Qt::Key_Down);
+            if (action->text() == entry)
+                break;
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+}
+
 } // namespace
 
 class TestConfigWindows final : public QObject
@@ -89,6 +132,10 @@ class TestConfigWindows final : public QObject
     void headerSortsByFieldOnly();
     void passwordNeverShownInClear();
     void focusLossSavesRow();
+    void gridAddEditRemoveByKeys_data();
+    void gridAddEditRemoveByKeys();
+    void gridRefusesAddressOutOfRange_data();
+    void gridRefusesAddressOutOfRange();
     void networkGridFitsAndWaitsForTyping();
     void selectionWindowsCentredWithPictureButtons();
     void applicationTabSave();
@@ -97,6 +144,7 @@ class TestConfigWindows final : public QObject
     void selectTcpReader();
     void commTestWindow();
     void commTestCancel();
+    void commTestOnRS485ShowsProbes();
     void readerSetupTestFillsCurrentFrame();
     void readerSetupSet();
 };
@@ -371,6 +419,140 @@ void TestConfigWindows::focusLossSavesRow()
     QCOMPARE(column(*home.ctx, "SELECT \"ID\" FROM \"Reader\""), QStringList{"Gate"});
 }
 
+void TestConfigWindows::gridAddEditRemoveByKeys_data()
+{
+    QTest::addColumn<bool>("internet");
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QTest::newRow("RS485 readers") << false << QStringList{"Gate", "12"} << QStringList{"Door", "13"};
+    QTest::newRow("network readers") << true << QStringList{"Gate", "10.0.0.12", "wlx"}
+                                     << QStringList{"Door", "10.0.0.13:2323", "wlx"};
+}
+
+// Insert and the context menu add a row the operator fills in; it is saved
+// when the operator leaves it, never while blank; a cell typed over is saved
+// the same way; Delete removes a row.
+void TestConfigWindows::gridAddEditRemoveByKeys()
+{
+    QFETCH(bool, internet);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    TestHome home;
+    home.put(setting::Communication, "Interface", "1");
+    QVERIFY(home.start());
+    addReader(*home.ctx, "Front", 5);
+    addNetReader(*home.ctx, "Office", "10.0.0.1", "pw");
+    ReaderSession session(*home.ctx);
+    std::unique_ptr<QWidget> window;
+    ReaderGrid* grid = nullptr;
+    if (internet) {
+        auto* w = new frmInternetReader(*home.ctx);
+        grid = w->TDBGrid1;
+        window.reset(w);
+    } else {
+        auto* w = new frmReaderSetup(session);
+        w->SSTab1->setCurrentIndex(1);
+        grid = w->TDBGrid1;
+        window.reset(w);
+    }
+    const QString select = internet ? "SELECT \"Name\" FROM \"Internet Reader\" ORDER BY rowid"
+                                    : "SELECT \"ID\" FROM \"Reader\" ORDER BY rowid";
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    const auto fill = [](const QStringList& values) {
+        for (int c = 0; c < values.size(); ++c) {
+            type(values.at(c));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+    };
+
+    // Insert: no message, an editor on the new row's first cell.
+    clickCell(grid, 0, 0);
+    QTest::keyClick(grid, Qt::Key_Insert);
+    QTest::qWait(20);
+    QCOMPARE(home.op.texts(), QStringList());
+    QCOMPARE(grid->model()->rowCount(), 2);
+    QCOMPARE(grid->currentIndex().row(), 1);
+    fill(first);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    clickCell(grid, 0, 0);
+    QTRY_COMPARE(column(*home.ctx, select), (QStringList{internet ? "Office" : "Front", first.at(0)}));
+
+    // The context menu adds the second reader.
+    pickFromNextMenu("Add Row");
+    clickCell(grid, 0, 0, Qt::RightButton);
+    QTRY_COMPARE(grid->model()->rowCount(), 3);
+    QCOMPARE(home.op.texts(), QStringList());
+    // The window gets the focus back from the menu's.
+    window->activateWindow();
+    QTRY_VERIFY(QApplication::focusWidget() && grid->isAncestorOf(QApplication::focusWidget()));
+    fill(second);
+    clickCell(grid, 0, 0);
+    QTRY_COMPARE(column(*home.ctx, select),
+                 (QStringList{internet ? "Office" : "Front", first.at(0), second.at(0)}));
+    if (!internet) {
+        QCOMPARE(column(*home.ctx, "SELECT \"Address\" FROM \"Reader\" ORDER BY rowid"),
+                 (QStringList{"5", first.at(1), second.at(1)}));
+    } else {
+        QCOMPARE(column(*home.ctx, "SELECT \"IP Address\" FROM \"Internet Reader\" ORDER BY rowid"),
+                 (QStringList{"10.0.0.1", first.at(1), second.at(1)}));
+    }
+
+    // Typing over a cell edits the reader once the operator leaves the row.
+    clickCell(grid, 1, 0);
+    type("Gatehouse");
+    enter();
+    clickCell(grid, 0, 0);
+    QTRY_COMPARE(column(*home.ctx, select),
+                 (QStringList{internet ? "Office" : "Front", "Gatehouse", second.at(0)}));
+
+    // A row added and left blank goes away without a word.
+    QTest::keyClick(grid, Qt::Key_Insert);
+    clickCell(grid, 0, 0);
+    QTRY_COMPARE(grid->model()->rowCount(), 3);
+    QCOMPARE(home.op.texts(), QStringList());
+
+    // Delete removes the row under the cursor.
+    clickCell(grid, 2, 0);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(column(*home.ctx, select), (QStringList{internet ? "Office" : "Front", "Gatehouse"}));
+    QCOMPARE(home.op.texts(), QStringList());
+}
+
+void TestConfigWindows::gridRefusesAddressOutOfRange_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("above the range") << "200";
+    QTest::newRow("not a number") << "abc";
+    QTest::newRow("negative") << "-1";
+}
+
+// An address no reader answers to is refused when typed, naming it and the
+// range; the reader keeps its address.
+void TestConfigWindows::gridRefusesAddressOutOfRange()
+{
+    QFETCH(QString, typed);
+    TestHome home;
+    home.put(setting::Communication, "Interface", "1");
+    QVERIFY(home.start());
+    addReader(*home.ctx, "Front", 5);
+    ReaderSession session(*home.ctx);
+    frmReaderSetup window(session);
+    window.SSTab1->setCurrentIndex(1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ReaderGrid* grid = window.TDBGrid1;
+    clickCell(grid, 0, 1);
+    type(typed);
+    enter();
+    window.cmdSave->click();
+    QCOMPARE(home.op.texts(),
+             QStringList{QStringLiteral("Address \"%1\" is refused: a reader's address is a number from 0 "
+                                        "to 126.")
+                             .arg(typed)});
+    QCOMPARE(column(*home.ctx, "SELECT \"Address\" FROM \"Reader\""), QStringList{"5"});
+}
+
 void TestConfigWindows::applicationTabSave()
 {
     TestHome home;
@@ -586,6 +768,34 @@ void TestConfigWindows::commTestWindow()
     QVERIFY(rig.session().portOpen());
 }
 
+// On RS485 the test offers the chosen reader's address, shows each probe as
+// it goes and, when nothing answers, names what it tried.
+void TestConfigWindows::commTestOnRS485ShowsProbes()
+{
+    SimRig rig(SimRig::Line::RS485, readersim::ReaderMode::STA, {5});
+    QVERIFY(rig.start(5));
+    rig.ctx().CommSettings.PollTimeOut = 20;
+    rig.sim().modifyReader(SimRig::readerName(5), [](readersim::ReaderState& s) { s.faults.silent = true; });
+    frmCommTest w(rig.session());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.chkProtocolOn->isChecked());
+    QCOMPARE(w.cboRangeFrom->currentText(), QStringLiteral("005"));
+    QCOMPARE(w.cboRangeTo->currentText(), QStringLiteral("005"));
+    QStringList shown;
+    w.detector().onProbe = [&](const QString&, int) { shown << w.lblProbe->text(); };
+    QTest::mouseClick(w.cmdTest, Qt::LeftButton);
+    QCOMPARE(shown.size(), 9);
+    QVERIFY2(shown.first().startsWith("Trying Com1") && shown.first().endsWith(": 19200,e,7,1, address 005"),
+             qPrintable(shown.first()));
+    QVERIFY(shown.last().endsWith(": 4800,n,8,1, address 005"));
+    QCOMPARE(rig.op().texts().size(), 1);
+    QVERIFY2(rig.op().texts().first().endsWith(" at 19200, 9600, 4800 baud, each with e,7,1, o,7,1, n,8,1; "
+                                               "address 005."),
+             qPrintable(rig.op().texts().first()));
+    QVERIFY(w.lblProbe->text().isEmpty());
+}
+
 void TestConfigWindows::commTestCancel()
 {
     SimRig rig(SimRig::Line::RS232);
@@ -602,7 +812,8 @@ void TestConfigWindows::commTestCancel()
     w.cmdTest->click();
     QCOMPARE(probes, 2);
     QCOMPARE(w.tag(), QString());
-    QCOMPARE(rig.op().texts(), QStringList{DetectFailedText});
+    QCOMPARE(rig.op().texts().size(), 1);
+    QVERIFY(rig.op().texts().first().startsWith(DetectFailedText + "\r\n\r\nTried Com1"));
     QVERIFY(w.isVisible());
     QVERIFY(w.cmdTest->isEnabled());
 

@@ -178,7 +178,7 @@ void TestDetection::replyLength()
     QCOMPARE(out.found(), counts);
     QCOMPARE(out.probes, counts ? 1 : 9);
     if (!counts)
-        QCOMPARE(rig.op().texts(), QStringList{DetectFailedText});
+        QCOMPARE(rig.op().texts(), QStringList{DetectFailedMessage(request)});
 }
 
 void TestDetection::addressedSearchProbeCount()
@@ -210,7 +210,9 @@ void TestDetection::addressedSearchProbeCount()
     // What reached the line: a version frame per probe and nothing else.
     QTRY_COMPARE(rig.received().count(QByteArray("\x02V\x03")), 9 * 7);
     QCOMPARE(rig.received().size(), 9 * 7 * 4);
-    QCOMPARE(rig.op().texts(), QStringList{DetectFailedText});
+    QCOMPARE(rig.op().texts(),
+             QStringList{DetectFailedText + "\r\n\r\nTried Com1 at 19200, 9600, 4800 baud, each with e,7,1, "
+                                            "o,7,1, n,8,1; addresses 120 to 126."});
 }
 
 void TestDetection::stopTakesEffectAfterProbe()
@@ -229,7 +231,7 @@ void TestDetection::stopTakesEffectAfterProbe()
     const DetectOutcome out = detector.run({});
     QCOMPARE(out.probes, 3);
     QVERIFY(out.stopped);
-    QCOMPARE(rig.op().texts(), QStringList{DetectFailedText});
+    QCOMPARE(rig.op().texts(), QStringList{DetectFailedMessage({})});
 }
 
 void TestDetection::emptyRangeTriesNothing()
@@ -244,7 +246,7 @@ void TestDetection::emptyRangeTriesNothing()
     QCOMPARE(out.probes, 0);
     // Only the greeting of the main port, opened again afterwards.
     QTRY_COMPARE(rig.received(), QByteArray("\x06\x06"));
-    QCOMPARE(rig.op().texts(), QStringList{DetectFailedText});
+    QCOMPARE(rig.op().texts(), QStringList{DetectFailedMessage(request)});
 }
 
 void TestDetection::portThatDoesNotOpen()

@@ -364,6 +364,12 @@ class TestOptionWindows : public QObject
         QCOMPARE(rig.received(), QByteArray("\0$1111122222\r", 13));
         // The reader at address 2 kept its own (different) password.
         QCOMPARE(rig.sim().readerState(SimRig::readerName(2)).password, QStringLiteral("48263"));
+
+        // The check is addressed: the current reader answers it.
+        rig.clearTraffic();
+        QTest::mouseClick(window.cmdCheck, Qt::LeftButton);
+        QCOMPARE(rig.op().last().text, QStringLiteral("Password protection is turned ON."));
+        QCOMPARE(rig.received(), QByteArray("\x81\x02p\x03"));
     }
 
     // Get: the reply reshaped, confirmed with ACK on RS485; Set: the time of
@@ -396,9 +402,23 @@ class TestOptionWindows : public QObject
         window.DTPDate->setDate(QDate(2025, 12, 31));
         QCOMPARE(window.cboDOW->currentText(), QStringLiteral("Wednesday"));
         window.DTPTime->setTime(QTime(23, 59, 59));
-        window.cboDOW->setCurrentIndex(0);
+        // A weekday the date does not have: asked first, No the default.
+        QTest::keyClick(window.cboDOW, Qt::Key_Home);
+        QCOMPARE(window.cboDOW->currentText(), QStringLiteral("Monday"));
         rig.clearTraffic();
-        window.cmdSet->click();
+        const int shown = int(rig.op().transcript.size());
+        rig.op().answer(Button::No);
+        QTest::mouseClick(window.cmdSet, Qt::LeftButton);
+        QCOMPARE(
+            rig.op().last().text,
+            QStringLiteral("12/31/2025 is a Wednesday, but the weekday chosen is Monday.\r\nThe reader's "
+                           "schedules follow its weekday. Set the reader's clock to Monday anyway?"));
+        QCOMPARE(rig.op().last().defaultButton, Button::No);
+        QCOMPARE(rig.op().transcript.size(), shown + 1);
+        QTest::qWait(50);
+        QCOMPARE(rig.received(), QByteArray());
+        rig.op().answer(Button::Yes);
+        QTest::mouseClick(window.cmdSet, Qt::LeftButton);
         QCOMPARE(rig.received().mid(2, 14), QByteArray("+2512312359591"));
         QCOMPARE(rig.sim().readerState(SimRig::readerName(1)).weekday, 1);
     }

@@ -28,6 +28,7 @@ struct MemoryView final : EditorView
     int start = 0;
     int length = 0;
     QString caption;
+    bool readOnly = false;
     std::function<void()> changed;
 
     QString text() const override { return content; }
@@ -46,6 +47,7 @@ struct MemoryView final : EditorView
         length = count;
     }
     void setCaption(const QString& text) override { caption = text; }
+    void setReadOnly(bool on) override { readOnly = on; }
     // The operator types at the end.
     void type(const QString& text)
     {
@@ -60,6 +62,9 @@ struct Rig
     Rig()
     {
         home.ctx->ProgramFolder = home.path() + QLatin1Char('/');
+        // Open and Save As start in the data folder, where the poll files are.
+        home.ctx->DataFolder = home.path() + QStringLiteral("/Data/");
+        QDir().mkpath(home.ctx->DataFolder);
         view.changed = [this] { editor.textEdited(); };
         editor.windowOpened();
     }
@@ -96,17 +101,20 @@ class TestEditor : public QObject
     void sizeLimit_data()
     {
         QTest::addColumn<int>("bytes");
-        QTest::addColumn<bool>("opens");
-        QTest::newRow("empty") << 0 << true;
-        QTest::newRow("65000 bytes") << 65000 << true;
-        QTest::newRow("65001 bytes") << 65001 << false;
-        QTest::newRow("a day of 3500 records") << 3500 * 26 << false;
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("empty") << 0 << false;
+        QTest::newRow("65000 bytes") << 65000 << false;
+        QTest::newRow("65001 bytes") << 65001 << true;
+        QTest::newRow("a day of 3500 records") << 3500 * 26 << true;
     }
 
+    // Up to the limit a file opens for editing; a larger one (a busy day's
+    // poll file) opens whole and read-only, the caption saying so, and
+    // nothing saves over it.
     void sizeLimit()
     {
         QFETCH(int, bytes);
-        QFETCH(bool, opens);
+        QFETCH(bool, readOnly);
         Rig rig;
         QByteArray content(bytes, 'x');
         for (int i = 24; i < bytes; i += 26)
@@ -114,22 +122,22 @@ class TestEditor : public QObject
         const QString path = rig.write("Data11211.log", content);
         rig.view.type("kept");
         rig.state.EditorChanged = false;
-        QCOMPARE(rig.editor.openFile(path), opens);
+        QVERIFY(rig.editor.openFile(path));
         QVERIFY(!rig.op().busyNow);
-        if (opens) {
+        QVERIFY(rig.op().transcript.isEmpty());
+        QCOMPARE(rig.view.content.size(), bytes - content.count("\r\n"));
+        QCOMPARE(rig.view.readOnly, readOnly);
+        QCOMPARE(rig.editor.readOnly(), readOnly);
+        const QString caption = "Tikora Text Editor - " + QDir::toNativeSeparators(path);
+        QCOMPARE(rig.view.caption, readOnly ? caption + " (read-only: larger than 65000 bytes)" : caption);
+        if (readOnly) {
+            rig.editor.EditorSave();
+            QVERIFY(!rig.editor.EditorSaveAs());
             QVERIFY(rig.op().transcript.isEmpty());
-            QCOMPARE(rig.view.content.size(), bytes - content.count("\r\n"));
-            QCOMPARE(rig.view.caption, "Tikora Text Editor - " + QDir::toNativeSeparators(path).toUpper());
-            return;
+            QCOMPARE(Rig::read(path), content);
+            rig.editor.EditorNew();
+            QVERIFY(!rig.view.readOnly);
         }
-        // Refused whole, with the limit named: nothing is cut.
-        QCOMPARE(rig.op().last().text,
-                 QStringLiteral("The file is too large to open.\r\nThe editor opens files "
-                                "of up to 65000 bytes; this one has %1 bytes.")
-                     .arg(bytes));
-        QCOMPARE(rig.view.content, QStringLiteral("kept"));
-        QCOMPARE(rig.view.caption, untitled);
-        QVERIFY(rig.editor.path().isEmpty());
     }
 
     void notTextAndUnreadable()
@@ -142,6 +150,8 @@ class TestEditor : public QObject
 
         QVERIFY(!rig.editor.openFile(rig.file("missing.txt")));
         QCOMPARE(rig.op().last().title, QStringLiteral("Varkel Error#: E527-0"));
+        QVERIFY2(rig.op().last().text.startsWith(QDir::toNativeSeparators(rig.file("missing.txt")) + "\r\n"),
+                 qPrintable(rig.op().last().text));
         QCOMPARE(rig.op().last().icon, Icon::Critical);
         QVERIFY(!rig.op().busyNow);
     }
@@ -230,8 +240,8 @@ class TestEditor : public QObject
         const QByteArray old = "4711,12/11/26,08:30:15\r\n";
         const QString path = rig.write("Data11211.log", old);
         QVERIFY(rig.editor.openFile(path));
-        const QString caption = rig.view.caption;
         rig.view.type(QString(20000, QLatin1Char('x')));
+        const QString caption = rig.view.caption; // still marked as changed afterwards
 
         struct rlimit saved;
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -255,15 +265,16 @@ class TestEditor : public QObject
 #endif
     }
 
-    // The caption shows the opened path in upper case; saving goes to the
-    // file as it is named.
+    // The caption shows the opened path as it is named, marked while the text
+    // has unsaved changes; saving goes to that file.
     void saveGoesToTheRealPath()
     {
         Rig rig;
         const QString path = rig.write("Data11211.log", "4711\r\n");
         QVERIFY(rig.editor.openFile(path));
-        QCOMPARE(rig.view.caption, "Tikora Text Editor - " + QDir::toNativeSeparators(path).toUpper());
+        QCOMPARE(rig.view.caption, "Tikora Text Editor - " + QDir::toNativeSeparators(path));
         rig.view.type("4712\n");
+        QCOMPARE(rig.view.caption, "Tikora Text Editor - " + QDir::toNativeSeparators(path) + " *");
         rig.editor.EditorSave();
         QCOMPARE(Rig::read(path), QByteArray("4711\r\n4712\r\n"));
         QVERIFY(!QFileInfo::exists(rig.file("DATA11211.LOG")));
@@ -298,7 +309,8 @@ class TestEditor : public QObject
         if (named)
             QVERIFY(rig.editor.openFile(path));
         rig.view.type("Bob\n");
-        const QString caption = rig.view.caption;
+        const QString caption = rig.editor.caption();
+        QCOMPARE(rig.view.caption, caption + " *");
         rig.op().answer(Button(answer));
         if (!dialogAnswer.isEmpty())
             rig.op().answerFile(dialogAnswer == "SAME" ? path : rig.file(dialogAnswer));
@@ -313,8 +325,8 @@ class TestEditor : public QObject
             // Save As, even for a named document: pre-filled with its path.
             const auto& dialog = rig.op().transcript.at(1).file;
             QCOMPARE(dialog.kind, FileRequest::Kind::Save);
-            QCOMPARE(dialog.folder, named ? path : rig.file("Untitled.txt"));
-            QCOMPARE(dialog.filter, QStringLiteral("Text Files (*.txt);;Log Files (*.log);;All Files (*)"));
+            QCOMPARE(dialog.folder, named ? path : rig.home.ctx->DataFolder + "Untitled.txt");
+            QCOMPARE(dialog.filter, QStringLiteral("Poll Files (*.log);;Text Files (*.txt);;All Files (*)"));
         }
         QCOMPARE(rig.state.EditorChanged, !saved);
         if (saved) {
@@ -323,7 +335,7 @@ class TestEditor : public QObject
             QCOMPARE(rig.view.caption, "Tikora Text Editor - " + QDir::toNativeSeparators(target));
         } else {
             QCOMPARE(Rig::read(path), QByteArray("Ann\r\n"));
-            QCOMPARE(rig.view.caption, caption);
+            QCOMPARE(rig.view.caption, caption + " *");
         }
     }
 
@@ -340,7 +352,7 @@ class TestEditor : public QObject
         rig.op().answer(Button::No);
         rig.op().answerFile(path);
         rig.editor.EditorOpen();
-        QCOMPARE(rig.op().transcript.at(2).file.folder, rig.home.ctx->ProgramFolder);
+        QCOMPARE(rig.op().transcript.at(2).file.folder, rig.home.ctx->DataFolder);
         QCOMPARE(rig.op().transcript.at(2).file.kind, FileRequest::Kind::Open);
         QCOMPARE(rig.view.content, QStringLiteral("A\n"));
         QVERIFY(!rig.state.EditorChanged);
@@ -353,7 +365,7 @@ class TestEditor : public QObject
         QVERIFY(rig.editor.path().isEmpty());
     }
 
-    // Save of an untitled document asks for a name in the program folder;
+    // Save of an untitled document asks for a name in the data folder;
     // another existing file is replaced only when the operator agrees.
     void saveUntitledAndReplaceQuestion()
     {
@@ -363,7 +375,7 @@ class TestEditor : public QObject
         rig.op().answerFile(other);
         rig.op().answer(Button::No);
         rig.editor.EditorSave();
-        QCOMPARE(rig.op().transcript.at(0).file.folder, rig.home.ctx->ProgramFolder);
+        QCOMPARE(rig.op().transcript.at(0).file.folder, rig.home.ctx->DataFolder);
         QCOMPARE(rig.op().last().text,
                  QDir::toNativeSeparators(other) + " already exists.\r\nDo you want to replace it?");
         QCOMPARE(Rig::read(other), QByteArray("keep\r\n"));

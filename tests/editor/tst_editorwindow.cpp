@@ -90,7 +90,7 @@ class TestEditorWindow : public QObject
         frmEditor* editor = openEditor(f);
         QVERIFY(editor);
         QVERIFY(frameOf(editor)->isMaximized());
-        QCOMPARE(editor->windowTitle(), "Tikora Text Editor - " + QDir::toNativeSeparators(poll).toUpper());
+        QCOMPARE(editor->windowTitle(), "Tikora Text Editor - " + QDir::toNativeSeparators(poll));
         QCOMPARE(editor->txtNote->toPlainText(),
                  QStringLiteral("4711,12/11/26,08:30:15\n4712,12/11/26,08:31:00\n"));
 
@@ -131,6 +131,85 @@ class TestEditorWindow : public QObject
 
     // What the text box holds goes back to the file unchanged: no-break
     // spaces, tabs, control characters, bytes that are not UTF-8.
+    // A busy day's poll file is larger than the editor edits: View Poll File
+    // shows it read-only; closing the editor leaves the poll window as it was.
+    void largePollFileFromThePollWindow()
+    {
+        MainFixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        const QString poll = todaysPollFile(f.ctx());
+        QByteArray day;
+        while (day.size() <= 84000)
+            day += "4711,12/11/26,08:30:15\r\n";
+        writeFile(poll, day);
+        f.window->runCommand(QStringLiteral("mnuTerminalDataPoll"));
+        auto* pollWindow = f.window->findChild<frmPoll*>();
+        QVERIFY(pollWindow);
+        const QRect pollFrame = frameOf(pollWindow)->geometry();
+        const QString caption = f.window->windowTitle();
+
+        QTest::mouseClick(pollWindow->cmdEditFile, Qt::LeftButton);
+        frmEditor* editor = f.window->findChild<frmEditor*>();
+        QVERIFY(editor);
+        QCOMPARE(f.home.op.texts(), QStringList());
+        QCOMPARE(editor->windowTitle(), "Tikora Text Editor - " + QDir::toNativeSeparators(poll) +
+                                            " (read-only: larger than 65000 bytes)");
+        QCOMPARE(editor->txtNote->toPlainText().size(), day.size() - day.count("\r\n"));
+        QVERIFY(editor->txtNote->isReadOnly());
+        QVERIFY(!editor->item("mnuFileSave")->isEnabled());
+        QVERIFY(editor->item("mnuFilePrint")->isEnabled());
+        QTest::keyClicks(editor->txtNote, "x");
+        QVERIFY(!editor->txtNote->toPlainText().contains('x'));
+        QVERIFY(!editor->editor().state().EditorChanged);
+        QTest::keyClick(editor->txtNote, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(editor->findChild<frmFind*>());
+        editor->findChild<frmFind*>()->close();
+
+        frameOf(editor)->close();
+        flushDeletes();
+        QVERIFY(!f.window->findChild<frmEditor*>());
+        QMdiSubWindow* frame = frameOf(pollWindow);
+        QTRY_COMPARE(f.window->mdiArea()->activeSubWindow(), frame);
+        QVERIFY(!frame->isMaximized());
+        QCOMPARE(frame->geometry(), pollFrame);
+        QCOMPARE(f.window->windowTitle(), caption);
+    }
+
+    // The keys an editor is used with: Ctrl+N, Ctrl+O, Ctrl+S, Ctrl+F and
+    // Undo; Open starts among the poll files of the data folder.
+    void editorKeys()
+    {
+        MainFixture f;
+        f.window->show();
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        frmEditor* editor = openEditor(f);
+        editor->txtNote->setFocus();
+        QTest::keyClicks(editor->txtNote, "4711");
+        QVERIFY(editor->windowTitle().endsWith(" *"));
+        QTest::keyClick(editor->txtNote, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(editor->txtNote->toPlainText().isEmpty());
+        QTest::keyClicks(editor->txtNote, "4712");
+
+        const QString saved = f.ctx().DataFolder + "cards";
+        f.home.op.answerFile(saved);
+        QTest::keyClick(editor->txtNote, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(f.home.op.transcript.last().file.kind, FileRequest::Kind::Save);
+        QCOMPARE(editor->windowTitle(), "Tikora Text Editor - " + QDir::toNativeSeparators(saved + ".txt"));
+
+        f.home.op.answerFile(QString());
+        QTest::keyClick(editor->txtNote, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(f.home.op.transcript.last().file.kind, FileRequest::Kind::Open);
+        QCOMPARE(f.home.op.transcript.last().file.folder, f.ctx().DataFolder);
+        QVERIFY(f.home.op.transcript.last().file.filter.startsWith("Poll Files (*.log)"));
+
+        QTest::keyClick(editor->txtNote, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Tikora Text Editor - Untitled"));
+        QTest::keyClick(editor->txtNote, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(editor->findChild<frmFind*>());
+    }
+
     void savesTheFileAsRead()
     {
         MainFixture f;
@@ -159,19 +238,21 @@ class TestEditorWindow : public QObject
         };
         const Row rows[] = {
             {"mnuFile", "&File", {}},
-            {"mnuFileNew", "&New", {}},
-            {"mnuFileOpen", "&Open", {}},
-            {"mnuFileSave", "&Save", {}},
+            {"mnuFileNew", "&New", QKeySequence(Qt::CTRL | Qt::Key_N)},
+            {"mnuFileOpen", "&Open", QKeySequence(Qt::CTRL | Qt::Key_O)},
+            {"mnuFileSave", "&Save", QKeySequence(Qt::CTRL | Qt::Key_S)},
             {"mnuFileSaveAs", "Save &As...", {}},
             {"mnuFilePrint", "&Print...", QKeySequence(Qt::CTRL | Qt::Key_P)},
             {"mnuFileExit", "E&xit", {}},
             {"mnuEdit", "&Edit", {}},
+            {"mnuEditUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+            {"mnuEditRedo", "&Redo", QKeySequence(QKeySequence::Redo)},
             {"mnuEditCut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)},
             {"mnuEditCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
             {"mnuEditPaste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
             {"mnuEditSelectAll", "Select &All", {}},
             {"mnuSearch", "&Search", {}},
-            {"mnuSearchFind", "&Find", {}},
+            {"mnuSearchFind", "&Find", QKeySequence(Qt::CTRL | Qt::Key_F)},
             {"mnuSearchFindNext", "Find &Next", QKeySequence(Qt::Key_F3)},
             {"mnuOptions", "&Options", {}},
             {"mnuOptionsFonts", "&Fonts", {}},

@@ -365,7 +365,7 @@ class TestOptionCommands : public QObject
         QCOMPARE(DCSetPasswordCommand("48263", "ABCDE"), QByteArray("\0$48263ABCDE\r", 13));
         QCOMPARE(DCDisablePasswordCommand("ABCDE"), QByteArray("\0$ABCDE\r", 8));
         QCOMPARE(DCClearPasswordCommand("ABCDE", "48263"), QByteArray("\0$ABCDE48263\r", 13));
-        QCOMPARE(DCCheckPasswordCommand(), QByteArray("p\r"));
+        QCOMPARE(DCCheckPasswordCommand(), QByteArray("p"));
 
         // The initial and the cleared password are settings, held to the same form.
         QCOMPARE(CheckSetting(setting::Reader, setting::DCClearedPassword, "48263"), std::nullopt);

@@ -390,14 +390,19 @@ class TestMainWindow : public QObject
         }
         QVERIFY(busy->isHidden());
 
+        const QString caption = w.windowTitle();
         const QString log = f.home.path() + QStringLiteral("/comms.log");
         f.home.op.answerFile(log);
         w.item("mnuTerminalDataOpenLogFile")->trigger();
         QVERIFY(f.ctx().LogFile);
         QVERIFY(w.windowTitle().endsWith(log));
+        w.item("mnuTerminalDataCloseLogFile")->trigger();
+        QCOMPARE(w.windowTitle(), caption); // with the program's version
+        f.home.op.answerFile(log);
+        w.item("mnuTerminalDataOpenLogFile")->trigger();
         f.ctx().LogFile.reset(); // as WriteFileLine does when the operator cancels
         emit w.menu("mnuTerminalData")->aboutToShow();
-        QCOMPARE(w.windowTitle(), f.ctx().ApplicationTitle);
+        QCOMPARE(w.windowTitle(), caption);
         QVERIFY(w.item("mnuTerminalDataOpenLogFile")->isEnabled());
         QVERIFY(!w.item("mnuTerminalDataCloseLogFile")->isEnabled());
     }
@@ -443,9 +448,18 @@ class TestMainWindow : public QObject
         sim.start();
         QVERIFY(!addFrontReader(f, sim, QStringLiteral("KVT 9.87")).isEmpty());
         QVERIFY(f.window->item("mnuCmdGetReaderVer")->isEnabled());
+        // The answer goes to the communications log as well.
+        const QString log = f.home.path() + QStringLiteral("/comms.log");
+        f.home.op.answerFile(log);
+        f.window->item("mnuTerminalDataOpenLogFile")->trigger();
+        f.home.op.transcript.clear();
         f.window->item("mnuCmdGetReaderVer")->trigger();
         QCOMPARE(f.home.op.transcript.size(), 1);
         QVERIFY2(f.home.op.last().text.contains(QStringLiteral("9.87")), qPrintable(f.home.op.last().text));
+        f.window->item("mnuTerminalDataCloseLogFile")->trigger();
+        QFile written(log);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("KVT 9.87"));
         QCOMPARE(f.window->statusPanel("Port")->text(), QStringLiteral("Port: 2 - OPEN "));
     }
 

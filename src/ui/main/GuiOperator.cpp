@@ -101,7 +101,12 @@ Button GuiOperator::show(const Message& message)
     if (!buttons)
         buttons = first = QMessageBox::Ok;
     box.setStandardButtons(buttons);
-    box.setDefaultButton(first);
+    QMessageBox::StandardButton preferred = first;
+    for (const ButtonPair& pair : buttonPairs) {
+        if (pair.ours == message.defaultButton && buttons.testFlag(pair.qt))
+            preferred = pair.qt;
+    }
+    box.setDefaultButton(preferred);
     fitTitle(box);
     // A box must be answered even while the hourglass shows.
     const bool busy = m_busy;

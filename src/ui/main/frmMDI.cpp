@@ -136,6 +136,13 @@ frmMDI::frmMDI(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ct
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdi);
+    // The workspace maximises the window it activates after a maximised one
+    // (the editor) closed; a fixed window has no maximised form and keeps
+    // its frame and place.
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* sub) {
+        if (sub && sub->isMaximized() && sub->widget() && sub->widget()->property("mdiFixed").toBool())
+            sub->showNormal();
+    });
 
     buildMenus();
     buildToolBar();
@@ -361,7 +368,7 @@ void frmMDI::showLineBusy()
 void frmMDI::syncLogState()
 {
     if (!m_ctx.LogFile && ruleEnabled(n("mnuTerminalDataCloseLogFile"))) {
-        setWindowTitle(LogCaption(m_ctx));
+        setWindowTitle(m_ctx.LogFile ? LogCaption(m_ctx) : initialCaption());
         syncLogFileItems();
     }
 }
@@ -701,14 +708,14 @@ void frmMDI::openLogFile()
 {
     OpenLogFile(m_ctx);
     syncLogFileItems();
-    setWindowTitle(LogCaption(m_ctx));
+    setWindowTitle(m_ctx.LogFile ? LogCaption(m_ctx) : initialCaption());
 }
 
 void frmMDI::closeLogFile()
 {
     CloseLogFile(m_ctx);
     syncLogFileItems();
-    setWindowTitle(LogCaption(m_ctx));
+    setWindowTitle(m_ctx.LogFile ? LogCaption(m_ctx) : initialCaption());
 }
 
 void frmMDI::openWLXLogin()
@@ -861,6 +868,7 @@ frmEditor* frmMDI::openEditor(const QString& path)
         m_editorState = std::make_unique<EditorState>();
     const bool open = findChild<frmEditor*>() != nullptr;
     auto* editor = openChild<frmEditor>(*m_editorState);
+    editor->editor().setDocumentFolder(pollFileFolder(m_ctx));
     if (auto* sub = qobject_cast<QMdiSubWindow*>(editor->parentWidget()); sub && !open)
         sub->showMaximized();
     if (!path.isEmpty())
