@@ -1,12 +1,15 @@
 #include "attendance/ImportLock.h"
 
 #include "attendance/Companion.h"
+#include "core/AppContext.h"
 #include "core/CompanionDatabase.h"
 #include "core/Operator.h"
 #include "core/Wait.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -190,6 +193,51 @@ void ImportLock::rollback()
         m_db.rollback();
     }
     m_held = false;
+}
+
+ClockFileLock::ClockFileLock(AppContext& ctx, int waitMs)
+    : m_ctx(ctx), m_waitMs(waitMs),
+      m_lock(std::make_unique<QLockFile>(ctx.DataFolder + QStringLiteral("Clock.txt.lock")))
+{
+    // Never stale by age: an import may take long; a dead holder is found
+    // by its process id.
+    m_lock->setStaleLockTime(0);
+}
+
+ClockFileLock::~ClockFileLock() = default;
+
+std::optional<DbError> ClockFileLock::take()
+{
+    QDir().mkpath(m_ctx.DataFolder);
+    QElapsedTimer waited;
+    waited.start();
+    bool told = false;
+    for (;;) {
+        if (m_lock->tryLock(0))
+            return std::nullopt;
+        if (m_lock->error() != QLockFile::LockFailedError)
+            return DbError{
+                0, QStringLiteral("Cannot lock %1.").arg(m_ctx.DataFolder + QStringLiteral("Clock.txt"))};
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        QString who = QStringLiteral("another program");
+        if (m_lock->getLockInfo(&pid, &host, &application))
+            who = QStringLiteral("%1 on %2 (process %3)").arg(application, host).arg(pid);
+        if (waited.elapsed() >= m_waitMs) {
+            return DbError{0, QStringLiteral("Another import in this program folder did not end within %1 "
+                                             "seconds (held by %2).")
+                                  .arg((m_waitMs + 999) / 1000)
+                                  .arg(who)};
+        }
+        if (!told) {
+            m_ctx.op.notify(
+                QStringLiteral("Waiting for another import in this program folder to end (held by %1)...")
+                    .arg(who));
+            told = true;
+        }
+        pause(100);
+    }
 }
 
 } // namespace tikora

@@ -2,12 +2,15 @@
 
 #include "core/SettingsStore.h"
 
+#include <QLockFile>
 #include <QSqlDatabase>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace tikora {
 
+class AppContext;
 class Operator;
 
 // One import at a time per companion database. take() opens the transaction
@@ -44,6 +47,27 @@ class ImportLock final
     Operator& m_op;
     int m_waitMs;
     bool m_held = false;
+};
+
+// Clock.txt in DataFolder hands a converted poll file to its import, one
+// file per program folder: two imports there at once (a scheduled job beside
+// the import after a poll) would convert over each other's file. Held from
+// the conversion to the end of the import; a second one waits as ImportLock
+// does. The lock file names its holder and is taken over when that process
+// is gone.
+class ClockFileLock final
+{
+    Q_DISABLE_COPY_MOVE(ClockFileLock)
+  public:
+    explicit ClockFileLock(AppContext& ctx, int waitMs = ImportLock::DefaultWaitMs);
+    ~ClockFileLock();
+
+    std::optional<DbError> take();
+
+  private:
+    AppContext& m_ctx;
+    int m_waitMs;
+    std::unique_ptr<QLockFile> m_lock;
 };
 
 } // namespace tikora

@@ -3,6 +3,7 @@
 #include "attendance/ClockImport.h"
 #include "attendance/Companion.h"
 #include "attendance/HoursCalculation.h"
+#include "attendance/ImportLock.h"
 #include "attendance/ProductSettings.h"
 #include "cli/CliCommands.h"
 #include "cli/TerminalOperator.h"
@@ -117,6 +118,11 @@ int importPollFile(CliRun& run, const QString& pollFile)
     const auto product = openCompanion(run);
     if (!product)
         return exitcode::Failed;
+    ClockFileLock handoff(run.ctx);
+    if (const auto error = handoff.take()) {
+        run.err << "The import failed: " << error->text << '\n';
+        return exitcode::Failed;
+    }
     if (!ConvertPollFile(run.ctx, pollFile)) {
         run.err << "The poll file " << QDir::toNativeSeparators(pollFile) << " could not be converted.\n";
         return exitcode::Failed;

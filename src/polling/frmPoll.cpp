@@ -1,6 +1,7 @@
 #include "polling/frmPoll.h"
 
 #include "attendance/ClockImport.h"
+#include "attendance/ImportLock.h"
 #include "attendance/ProductSettings.h"
 #include "core/AppContext.h"
 #include "core/CloseWindow.h"
@@ -129,6 +130,14 @@ void frmPoll::importPollFile()
     const auto product = productOfDataSource(m_ctx.AppSettings.DataSource);
     if (!product || !m_ctx.DatabaseSettings.AutoImport)
         return;
+    // Clock.txt is this program folder's one hand-over file: a scheduled
+    // import here must not convert over it until this import has read it.
+    ClockFileLock handoff(m_ctx);
+    if (const auto error = handoff.take()) {
+        m_ctx.op.showError(QString(), QStringLiteral("Clock data was NOT imported successfully!"),
+                           error->number);
+        return;
+    }
     ConvertPollFile(m_ctx, m_engine->PollFilePath);
     if (!m_ctx.CompanionOpen) {
         if (!OpenCompanionDatabase(m_ctx))

@@ -265,6 +265,45 @@ class TestImportRace : public QObject
         }
     }
 
+    // Clock.txt is a program folder's one hand-over file: an import there
+    // (a scheduled job) waits, saying so, while another one holds it, and
+    // converts its poll file only afterwards.
+    void oneFolderWaitsForItsClockFile()
+    {
+        auto f = fixture(Product::Pelto);
+        QVERIFY2(f->ready(), qPrintable(f->problem));
+        f->addPeople({"4711"});
+        QTemporaryDir folder;
+        QVERIFY(programFolder(folder, *f));
+        const QString poll = m_files.filePath("folder.log");
+        writeLines(poll, {"4711,03/02/26,12:00:00"});
+        const QString ownData = f->ctx().DataFolder;
+        f->ctx().DataFolder = folder.path() + "/Data/";
+        const QString clockFile = f->ctx().DataFolder + "Clock.txt";
+        {
+            std::optional<ClockFileLock> held;
+            held.emplace(f->ctx());
+            QVERIFY(!held->take());
+            writeLines(clockFile, {"4711,03/02/26,08:00"});
+            QProcess process;
+            startCli(process, {"--home", folder.path(), "import", poll});
+            const QString told =
+                QString::fromUtf8(waitForText(process, "Waiting for another import in this"));
+            QVERIFY2(told.contains("program folder to end (held by "), qPrintable(told));
+            QFile file(clockFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("4711,03/02/26,08:00\r\n"));
+            file.close();
+            // This holder imports what it handed over, then lets go.
+            QVERIFY(ImportClockData(f->ctx(), Product::Pelto).ok);
+            held.reset();
+            const CliResult run = finishCli(process);
+            QVERIFY2(run.status == 0, qPrintable(run.err));
+        }
+        f->ctx().DataFolder = ownData;
+        QCOMPARE(f->records(), QStringList{"4711 2026-03-02 w10 08:00-12:00 2026-03-02 4:00"});
+    }
+
     // The import after a poll (the poll window's, in this process) beside a
     // manual import of the same poll file from another program folder.
     void importAfterPollBesideManualImport()
