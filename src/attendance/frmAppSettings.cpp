@@ -65,6 +65,8 @@ frmAppSettings::frmAppSettings(AppContext& ctx, QWidget* parent) : QWidget(paren
     lblVarkelSource =
         named(new QLabel(QStringLiteral("Data File:"), fraVarkelSource), QStringLiteral("lblVarkelSource"));
     txtVarkelDataFile = named(new QPlainTextEdit(fraVarkelSource), QStringLiteral("txtVarkelDataFile"));
+    // A path holds no tab: Tab moves on to the next control.
+    txtVarkelDataFile->setTabChangesFocus(true);
     txtVarkelDataFile->setFixedHeight(txtVarkelDataFile->fontMetrics().lineSpacing() * 3 + 12);
     txtVarkelDataFile->setToolTip(
         QStringLiteral("An SQLite file, or a server as postgresql://user@host:port/database"));

@@ -47,6 +47,9 @@ frmSelReader::frmSelReader(ReaderSession& session, QWidget* parent)
     connect(cmdSelReader1, &QPushButton::clicked, this, [this] { select(1); });
     connect(cmdSelReader0, &QPushButton::clicked, this, [this] { select(0); });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // A double click or Enter on a reader selects it (Select, not stored).
+    connect(TDBGrid1, &QAbstractItemView::activated, this, [this] { select(0); });
+    cmdSelReader0->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdClear);

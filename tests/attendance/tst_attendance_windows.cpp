@@ -147,6 +147,14 @@ class TestAttendanceWindows : public QObject
         window.cboDataSource->setCurrentIndex(1);
         QVERIFY(window.txtVarkelDataFile->isEnabled());
         QVERIFY(window.chkAutoImport->isChecked());
+        // Tab leaves the Data File box; no tab lands in the path.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.txtVarkelDataFile->setFocus();
+        const QString path = window.txtVarkelDataFile->toPlainText();
+        QTest::keyClick(window.txtVarkelDataFile, Qt::Key_Tab);
+        QCOMPARE(window.txtVarkelDataFile->toPlainText(), path);
+        QVERIFY(!window.txtVarkelDataFile->hasFocus());
         QVERIFY(!window.txtTextFileDestination->isEnabled());
         QVERIFY(!window.optTextFileDate[1]->isEnabled());
 

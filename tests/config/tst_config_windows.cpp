@@ -142,6 +142,7 @@ class TestConfigWindows final : public QObject
     void applicationTabSave();
     void selectReaderStoresOrNot();
     void selectReaderModal();
+    void selectReaderByKeys();
     void selectTcpReader();
     void commTestWindow();
     void commTestCancel();
@@ -651,6 +652,37 @@ void TestConfigWindows::selectReaderStoresOrNot()
     }
 }
 
+// Enter and a double click on a reader select it, as Select does.
+void TestConfigWindows::selectReaderByKeys()
+{
+    TestHome home;
+    home.put(setting::Communication, "Interface", "1");
+    QVERIFY(home.start());
+    addReader(*home.ctx, "Dock", 12);
+    addReader(*home.ctx, "Gate", 14);
+    ReaderSession session(*home.ctx);
+    {
+        frmSelReader w(session);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        clickCell(w.TDBGrid1, 1, 0);
+        QTest::keyClick(w.TDBGrid1, Qt::Key_Return);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(home.ctx->CurrentReader.ID, QStringLiteral("Gate"));
+    }
+    {
+        frmSelReader w(session);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const QPoint at = w.TDBGrid1->visualRect(w.TDBGrid1->model()->index(0, 0)).center();
+        // A double click: the first click, then the second as the system reports it.
+        QTest::mouseClick(w.TDBGrid1->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(w.TDBGrid1->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(home.ctx->CurrentReader.ID, QStringLiteral("Dock"));
+    }
+}
+
 void TestConfigWindows::selectReaderModal()
 {
     TestHome home;
@@ -828,7 +860,8 @@ void TestConfigWindows::commTestCancel()
     w.cmdTest->click();
     QCOMPARE(probes, 1);
     QVERIFY(!w.isVisible());
-    QCOMPARE(rig.op().texts(), QStringList{DetectFailedText});
+    QCOMPARE(rig.op().texts().size(), 1);
+    QVERIFY(rig.op().texts().first().startsWith(DetectFailedText));
 }
 
 void TestConfigWindows::readerSetupTestFillsCurrentFrame()

@@ -9,6 +9,7 @@
 #include "config/frmSelTCPReader.h"
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
+#include "editor/frmEditor.h"
 #include "link/NetLink.h"
 #include "link/SerialLink.h"
 #include "polling/frmPoll.h"
@@ -28,9 +29,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSerialPort>
@@ -727,6 +730,36 @@ class TestMainWindow : public QObject
         QCOMPARE(w.mdiArea()->subWindowList().size(), 2);
         QVERIFY(qobject_cast<frmCommProp*>(w.mdiArea()->activeSubWindow()->widget()));
         QCOMPARE(w.mdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("Communication Settings"));
+    }
+
+    // Escape that no control takes closes the window it is typed in; the
+    // editor stays.
+    void escapeClosesTheWindow()
+    {
+        MainFixture f;
+        frmMDI& w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.runCommand(QStringLiteral("mnuTerminalDataPoll"));
+        auto* poll = w.findChild<frmPoll*>();
+        QVERIFY(poll);
+        w.item("mnuCommProp")->trigger();
+        QCOMPARE(w.mdiArea()->subWindowList().size(), 2);
+        w.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(poll->parentWidget()));
+        poll->txtResponse->setFocus();
+        QTest::keyClick(poll->txtResponse, Qt::Key_Escape);
+        QTRY_COMPARE(w.mdiArea()->subWindowList().size(), 1);
+        QTRY_VERIFY(!w.findChild<frmPoll*>());
+        QWidget* settings = w.mdiArea()->activeSubWindow()->widget();
+        QTest::keyClick(settings->focusWidget() ? settings->focusWidget() : settings, Qt::Key_Escape);
+        QTRY_COMPARE(w.mdiArea()->subWindowList().size(), 0);
+
+        w.runCommand(QStringLiteral("mnuTerminalDataTikoraNotepad"));
+        auto* editor = w.findChild<frmEditor*>();
+        QVERIFY(editor);
+        QTest::keyClick(editor->txtNote, Qt::Key_Escape);
+        QTest::qWait(20);
+        QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
     }
 
     void helpContentsAndSearch()

@@ -16,6 +16,7 @@
 #include "config/frmSetTime.h"
 #include "core/AppContext.h"
 #include "core/CenterForm.h"
+#include "core/CloseWindow.h"
 #include "core/CompanionDatabase.h"
 #include "core/Settings.h"
 #include "editor/frmEditor.h"
@@ -38,6 +39,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -777,6 +779,10 @@ QMdiSubWindow* frmMDI::addChild(QWidget* window)
     // shows) takes its frame along.
     if (window->layout() && window->layout()->sizeConstraint() == QLayout::SetFixedSize)
         window->installEventFilter(this);
+    // Escape that no control of the window took closes it (not the editor,
+    // where a stray Escape must not end the work on a document).
+    if (!qobject_cast<frmEditor*>(window))
+        window->installEventFilter(this);
     sub->show();
     m_mdi->setActiveSubWindow(sub);
     return sub;
@@ -784,6 +790,15 @@ QMdiSubWindow* frmMDI::addChild(QWidget* window)
 
 bool frmMDI::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (window && qobject_cast<QMdiSubWindow*>(window->parentWidget()) &&
+            !qobject_cast<frmEditor*>(window)) {
+            CloseWindow(window);
+            return true;
+        }
+    }
     if (event->type() == QEvent::Resize) {
         auto* window = qobject_cast<QWidget*>(watched);
         auto* sub = window ? qobject_cast<QMdiSubWindow*>(window->parentWidget()) : nullptr;
