@@ -289,6 +289,14 @@ class TestPoll : public QObject
         QCOMPARE(term.text().count("4711"), 1);
         QVERIFY(!term.text().contains(QChar(0)));
         QCOMPARE(rig.sim().missedAcks(SimRig::readerName(1)), 0); // NUL answers acknowledged too
+        QStringList summary;
+        for (const ReaderPollOutcome& o : engine.outcomes())
+            summary << outcomeLine(o);
+        QCOMPARE(summary,
+                 QStringList({"Reader at address 001: 0 records.",
+                              "Reader at address 002: 0 records, poll not complete: the reader did not "
+                              "respond.",
+                              "Reader at address 003: 1 record."}));
     }
 
     // A J reader with nothing waiting answers a NUL, in a frame or bare, or a
