@@ -101,7 +101,7 @@ void logRun(CliRun& run, const PollEngine& engine, int status, const QString& im
             fields << QStringLiteral("erased");
         else if (o.erase == ReaderPollOutcome::Erase::NotErased)
             fields << QStringLiteral("not erased");
-        if (!o.problem.isEmpty())
+        if (!o.ok() && !o.problem.isEmpty())
             fields << o.problem;
         if (!o.ok())
             ++incomplete;

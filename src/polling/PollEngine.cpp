@@ -115,7 +115,8 @@ QString outcomeLine(const ReaderPollOutcome& outcome)
         line += QStringLiteral(", erased");
     else if (outcome.erase == ReaderPollOutcome::Erase::NotErased)
         line += QStringLiteral(", not erased");
-    if (!outcome.problem.isEmpty())
+    // A reader that answered in the end keeps no reason from its silent start.
+    if (!outcome.ok() && !outcome.problem.isEmpty())
         line += QStringLiteral(": ") + outcome.problem;
     return line + QLatin1Char('.');
 }

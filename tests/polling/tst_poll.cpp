@@ -231,6 +231,34 @@ class TestPoll : public QObject
         QVERIFY(!engine.allReadersOk());
     }
 
+    // An RS485 reader whose first answer to the rewind is noise: the answer is
+    // shown, the rewind asked again, and the listing is read whole.
+    void noisyRewindIsAskedAgain()
+    {
+        SimRig rig(SimRig::Line::RS485, ReaderMode::STA, {1});
+        QVERIFY(rig.start(1));
+        QVERIFY(rig.sim().generateRecords(SimRig::readerName(1), 3));
+        QVERIFY(rig.sim().setFaults(SimRig::readerName(1), {.ackAnswer = "#?!"}));
+        QObject::connect(
+            &rig.sim(), &readersim::Simulator::commandHandled, this,
+            [&rig](const QString&, const QByteArray& command) {
+                if (command == "lr")
+                    rig.sim().setFaults(SimRig::readerName(1), {});
+            },
+            Qt::QueuedConnection);
+        StringSink term, response;
+        PollEngine engine(rig.session(), term, response);
+        rig.op().answer(Button::Yes);
+        engine.PollAndPurge();
+        QVERIFY2(engine.allReadersOk(), qPrintable(response.text()));
+        QCOMPARE(rig.sim().commandTexts(SimRig::readerName(1)).count("lr"), 2);
+        QVERIFY2(
+            response.text().contains("Reader at address 001 sent an incomplete answer to the rewind (lr)."),
+            qPrintable(response.text()));
+        QCOMPARE(pollFileLines(rig.ctx()).size(), 3);
+        QTRY_COMPARE(rig.sim().recordsLeft(SimRig::readerName(1)), 0);
+    }
+
     void purgeButton_data()
     {
         QTest::addColumn<int>("line");
@@ -289,6 +317,14 @@ class TestPoll : public QObject
         QCOMPARE(term.text().count("4711"), 1);
         QVERIFY(!term.text().contains(QChar(0)));
         QCOMPARE(rig.sim().missedAcks(SimRig::readerName(1)), 0); // NUL answers acknowledged too
+        QStringList summary;
+        for (const ReaderPollOutcome& o : engine.outcomes())
+            summary << outcomeLine(o);
+        QCOMPARE(summary,
+                 QStringList({"Reader at address 001: 0 records.",
+                              "Reader at address 002: 0 records, poll not complete: the reader did not "
+                              "respond.",
+                              "Reader at address 003: 1 record."}));
     }
 
     // A J reader with nothing waiting answers a NUL, in a frame or bare, or a
