@@ -13,6 +13,7 @@
 #include "protocol/Framing.h"
 #include "protocol/ListAnswer.h"
 #include "session/LineLock.h"
+#include "session/Maintenance.h"
 #include "session/ReaderSession.h"
 
 #include <algorithm>
@@ -156,9 +157,11 @@ void AccessTransfers::purge()
 {
     if (m_running)
         return;
+    const bool chain = allReaders && m_ctx.CommSettings.Interface == RS485;
     if (m_ctx.op.ask(
-            QStringLiteral("WARNING: This command will erase exiting control list in the reader. Continue?"),
-            Button::Ok | Button::Cancel, Icon::Warning) != Button::Ok)
+            QStringLiteral("WARNING: This command will erase exiting control list in the reader. Continue?") +
+                QStringLiteral("\r\nErased: ") + (chain ? ReaderListText(m_ctx) : CurrentReaderText(m_ctx)),
+            Button::Ok | Button::Cancel, Icon::Warning, {}, Button::Cancel) != Button::Ok)
         return;
     PurgeLists();
 }

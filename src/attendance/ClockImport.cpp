@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/CompanionDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -362,7 +363,17 @@ ImportResult ImportClockData(AppContext& ctx, Product product)
         return failImport(ctx, product, *error);
     QFile::remove(clockFile);
     ctx.op.setBusy(false);
-    ctx.op.inform(QStringLiteral("Clock data was imported successfully!"), Icon::Information);
+    const ImportCounts& c = result.counts;
+    ctx.op.inform(QStringLiteral("Clock data was imported successfully!") + QStringLiteral("\r\n") +
+                      QStringLiteral("Into %1: %2 punches read, %3 clock-ins, %4 clock-outs, %5 duplicates "
+                                     "and %6 of unknown people skipped.")
+                          .arg(QDir::toNativeSeparators(ctx.DatabaseSettings.DataFile))
+                          .arg(c.read)
+                          .arg(c.clockIns)
+                          .arg(c.closes + c.swaps)
+                          .arg(c.duplicates)
+                          .arg(c.unknownPeople),
+                  Icon::Information);
     result.ok = true;
     return result;
 }

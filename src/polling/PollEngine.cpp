@@ -17,6 +17,7 @@
 #include "session/Availability.h"
 #include "session/Commands.h"
 #include "session/LineLock.h"
+#include "session/Maintenance.h"
 #include "session/ReaderSession.h"
 
 #include <QSqlQuery>
@@ -202,6 +203,12 @@ void PollEngine::Poll()
     runPoll(false);
 }
 
+QString PollEngine::eraseTargetLine() const
+{
+    const bool chain = allReaders && m_ctx.CommSettings.Interface == RS485;
+    return QStringLiteral("\r\nErased: ") + (chain ? ReaderListText(m_ctx) : CurrentReaderText(m_ctx));
+}
+
 void PollEngine::PollAndPurge()
 {
     m_outcomes.clear();
@@ -212,8 +219,9 @@ void PollEngine::PollAndPurge()
     m_term.clear();
     if (m_ctx.op.ask(
             QStringLiteral("WARNING: This command will poll the data and then erase it from the reader "
-                           "memory. Continue?"),
-            Button::Yes | Button::No, Icon::Warning) != Button::Yes)
+                           "memory. Continue?") +
+                eraseTargetLine(),
+            Button::Yes | Button::No, Icon::Warning, {}, Button::No) != Button::Yes)
         return;
     // A closed port or a missing connection would only fail at the first
     // send: check the link as Poll does.
@@ -232,8 +240,9 @@ void PollEngine::Purge()
         return;
     if (m_ctx.op.ask(
             QStringLiteral("WARNING: This command will erase all the transactional data from the reader "
-                           "memory. Continue?"),
-            Button::Yes | Button::No, Icon::Warning) != Button::Yes)
+                           "memory. Continue?") +
+                eraseTargetLine(),
+            Button::Yes | Button::No, Icon::Warning, {}, Button::No) != Button::Yes)
         return;
     const bool tcp = m_ctx.CommSettings.Interface == TcpIp;
     if (m_session.lineBusy()) {

@@ -87,6 +87,8 @@ class PollEngine final
 
     // The Reader table by ascending address.
     bool GetRecordset();
+    // The erase questions' line naming the reader(s) to be erased.
+    QString eraseTargetLine() const;
     bool OpenPollFile();
     void PollSTA(bool PollAPurge);
     void PollReader(AnswerKind PollMsg, bool PollAPurge);

@@ -118,6 +118,13 @@ void frmPoll::run(void (PollEngine::*button)())
         for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge, cmdEditFile})
             b->setEnabled(false);
         ((*m_engine).*button)();
+        // What each reader gave and whether it was erased, as the command line says it.
+        if (!m_engine->outcomes().isEmpty()) {
+            QStringList lines{QStringLiteral("Summary:")};
+            for (const ReaderPollOutcome& outcome : m_engine->outcomes())
+                lines << outcomeLine(outcome);
+            txtResponse->appendPlainText(lines.join(QLatin1Char('\n')));
+        }
         if (m_engine->importDue())
             importPollFile();
         for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge, cmdEditFile})

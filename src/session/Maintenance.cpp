@@ -11,6 +11,8 @@
 #include "session/LineLock.h"
 #include "session/ReaderSession.h"
 
+#include <QSqlQuery>
+
 namespace tikora {
 
 namespace {
@@ -194,12 +196,49 @@ Outcome GetReaderVersion(ReaderSession& session)
     return Outcome::Done;
 }
 
+QString CurrentReaderText(const AppContext& ctx)
+{
+    switch (ctx.CommSettings.Interface) {
+    case RS485:
+        return QStringLiteral("%1 at address %2")
+            .arg(ctx.CurrentReader.ID.isEmpty() ? QStringLiteral("the reader") : ctx.CurrentReader.ID)
+            .arg(ctx.CurrentReader.Address, 3, 10, QLatin1Char('0'));
+    case TcpIp:
+        return QStringLiteral("%1 (%2)").arg(ctx.CurrentNetReader.Name, ctx.CurrentNetReader.IPAddress);
+    default:
+        return ctx.CurrentReader.ID.isEmpty()
+                   ? QStringLiteral("the reader on port %1").arg(ctx.CommSettings.Port)
+                   : QStringLiteral("%1 on port %2").arg(ctx.CurrentReader.ID).arg(ctx.CommSettings.Port);
+    }
+}
+
+QString ReaderListText(const AppContext& ctx)
+{
+    QSqlQuery query(ctx.SettingsDb.db());
+    QStringList names;
+    int count = 0;
+    if (query.exec(
+            QStringLiteral("SELECT \"ID\", \"Address\" FROM \"Reader\" ORDER BY \"Address\", rowid"))) {
+        while (query.next()) {
+            if (++count <= 10)
+                names << QStringLiteral("%1 (%2)")
+                             .arg(query.value(0).toString())
+                             .arg(query.value(1).toInt(), 3, 10, QLatin1Char('0'));
+        }
+    }
+    QString text = QStringLiteral("every reader of the reader list: ") + names.join(QStringLiteral(", "));
+    if (count > 10)
+        text += QStringLiteral(" and %1 more").arg(count - 10);
+    return text;
+}
+
 Outcome ResetReader(ReaderSession& session)
 {
     if (session.ctx().op.ask(
             QStringLiteral("WARNING: This command will reset the reader to factory defaults.  Data will "
-                           "be ERASED!"),
-            Button::Ok | Button::Cancel, Icon::Critical) != Button::Ok)
+                           "be ERASED!\r\nReader: ") +
+                CurrentReaderText(session.ctx()),
+            Button::Ok | Button::Cancel, Icon::Critical, {}, Button::Cancel) != Button::Ok)
         return Outcome::Cancelled;
     if (!linkReady(session))
         return Outcome::Failed;

@@ -234,11 +234,19 @@ class TestAttendanceWindows : public QObject
         frmPoll window(rig.session());
         QVERIFY(ctx.CompanionOpen);
         QCOMPARE(ctx.AttendanceSettings.WorkDay, qint16(2)); // Pelto's values were loaded
-        window.cmdPoll->click();
+        QTest::mouseClick(window.cmdPoll, Qt::LeftButton);
         QSqlQuery q(CompanionDb(ctx));
         QVERIFY(q.exec("SELECT \"EmpID\", \"TotalHrs\", \"TotalMin\" FROM \"Time Attendance\""));
+        // The window ends with one line per reader.
+        QVERIFY2(window.txtResponse->toPlainText().endsWith("Summary:\nReader: 3 records."),
+                 qPrintable(window.txtResponse->toPlainText()));
         if (autoImport) {
-            QCOMPARE(rig.op().texts(), QStringList{"Clock data was imported successfully!"});
+            // The import's counts, with the database named.
+            QCOMPARE(rig.op().texts(),
+                     QStringList{"Clock data was imported successfully!\r\nInto " +
+                                 QDir::toNativeSeparators(ctx.DatabaseSettings.DataFile) +
+                                 ": 3 punches read, 1 clock-ins, 1 clock-outs, 0 duplicates and 1 of unknown "
+                                 "people skipped."});
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toString(), QStringLiteral("4711"));
             QCOMPARE(q.value(1).toInt() * 60 + q.value(2).toInt(), 8 * 60 + 30);

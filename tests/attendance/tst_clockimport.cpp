@@ -187,7 +187,8 @@ class TestClockImport : public QObject
             f->op().clear();
             result = f->import(import);
             QVERIFY2(result.ok, qPrintable(f->op().texts().join(" | ")));
-            QCOMPARE(f->op().texts(), QStringList{"Clock data was imported successfully!"});
+            QCOMPARE(f->op().texts().size(), 1);
+            QVERIFY(f->op().texts().first().startsWith("Clock data was imported successfully!\r\nInto "));
             QVERIFY(!QFile::exists(f->clockFilePath()));
         }
         QCOMPARE(f->records(), records);

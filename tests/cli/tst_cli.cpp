@@ -279,7 +279,7 @@ class TestCli : public QObject
         SimRig rig{SimRig::Line(line)};
         QVERIFY(prepareRig(rig));
         const QString question = QStringLiteral(
-            "WARNING: This command will reset the reader to factory defaults.  Data will be ERASED!\n");
+            "WARNING: This command will reset the reader to factory defaults.  Data will be ERASED!");
         Run run = cli(rig, {QStringLiteral("reset")});
         QCOMPARE(run.status, 1);
         QVERIFY(run.out.contains(question));

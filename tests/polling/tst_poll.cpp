@@ -137,9 +137,12 @@ class TestPoll : public QObject
         QCOMPARE(pollFileLines(rig.ctx()).size(), 2 * expected); // the same day appends
         for (const QString& reader : readers)
             QTRY_COMPARE(rig.sim().recordsLeft(reader), 0);
-        QCOMPARE(
-            rig.op().texts().first(),
-            "WARNING: This command will poll the data and then erase it from the reader memory. Continue?");
+        // The question names the readers to be erased; No is its default.
+        QVERIFY2(rig.op().texts().first().startsWith(
+                     "WARNING: This command will poll the data and then erase it from the reader memory. "
+                     "Continue?\r\nErased: "),
+                 qPrintable(rig.op().texts().first()));
+        QCOMPARE(rig.op().transcript.first().message.defaultButton, Button::No);
     }
 
     void dcBytesOnRs232()

@@ -150,8 +150,9 @@ class TestMaintenance : public QObject
         const QList<Message> shown = boxes(rig.op());
         QCOMPARE(shown.size(), 2);
         for (const Message& m : shown) {
-            QCOMPARE(m.text, QStringLiteral("WARNING: This command will reset the reader to factory "
-                                            "defaults.  Data will be ERASED!"));
+            QVERIFY(m.text.startsWith(QStringLiteral("WARNING: This command will reset the reader to factory "
+                                                     "defaults.  Data will be ERASED!\r\nReader: ")));
+            QCOMPARE(m.defaultButton, Button::Cancel);
             QCOMPARE(m.icon, Icon::Critical);
             QCOMPARE(m.buttons, Button::Ok | Button::Cancel);
         }
