@@ -46,13 +46,13 @@ QGroupBox* ResponseFrame(QWidget* parent, QLineEdit** txtResponse)
 
 QPushButton* RowButton(QWidget* parent, const QString& name, const QString& caption)
 {
-    auto* button = new QPushButton(parent);
+    // It sends at once: it says so, rather than look like a box to tick.
+    auto* button = new QPushButton(QStringLiteral("Send"), parent);
     button->setObjectName(name);
     button->setAutoDefault(false);
-    button->setToolTip(caption);
-    button->setAccessibleName(caption);
-    const int side = button->fontMetrics().height() + 4;
-    button->setFixedSize(side, side);
+    button->setToolTip(QStringLiteral("Send to the reader: ") + caption);
+    button->setAccessibleName(QStringLiteral("Send ") + caption);
+    button->setFixedHeight(button->fontMetrics().height() + 6);
     return button;
 }
 

@@ -19,7 +19,7 @@ void FillCharList(QComboBox* list);
 // The frame "Reader response:" with the read-only response box txtResponse.
 QGroupBox* ResponseFrame(QWidget* parent, QLineEdit** txtResponse);
 
-// A row's small button without caption; the row's caption is its tool tip.
+// A row's "Send" button; the row's caption is in its tool tip and accessible name.
 QPushButton* RowButton(QWidget* parent, const QString& name, const QString& caption);
 
 // A "Set" button of a frame.
@@ -39,5 +39,9 @@ constexpr int twips(int value)
 {
     return value / 15;
 }
+
+// A new password typed twice that differs.
+inline const QString PasswordsDifferText =
+    QStringLiteral("The new password and its repetition differ: type the new password twice alike.");
 
 } // namespace tikora

@@ -68,6 +68,7 @@ frmDCSetPassword::frmDCSetPassword(ReaderSession& session, QWidget* parent)
         setPage);
     txtOldPasswordSet = passwordBox(setPage, QStringLiteral("txtOldPasswordSet"), DCInitialPassword(ctx));
     txtNewPasswordSet = passwordBox(setPage, QStringLiteral("txtNewPasswordSet"));
+    txtNewPasswordSetAgain = passwordBox(setPage, QStringLiteral("txtNewPasswordSetAgain"));
     cmdSet = SetButton(setPage, QStringLiteral("cmdSet"));
     auto* setTop = new QHBoxLayout;
     setTop->addWidget(warning, 0, Qt::AlignTop);
@@ -75,6 +76,8 @@ frmDCSetPassword::frmDCSetPassword(ReaderSession& session, QWidget* parent)
     auto* setForm = new QFormLayout;
     setForm->addRow(QStringLiteral("Enter existing password:"), txtOldPasswordSet);
     setForm->addRow(QStringLiteral("Enter new password:"), txtNewPasswordSet);
+    // A password typed blind is typed twice: a slip would lock the reader.
+    setForm->addRow(QStringLiteral("Enter new password again:"), txtNewPasswordSetAgain);
     auto* setLayout = new QVBoxLayout(setPage);
     setLayout->addLayout(setTop);
     setLayout->addLayout(setForm);
@@ -129,6 +132,10 @@ frmDCSetPassword::frmDCSetPassword(ReaderSession& session, QWidget* parent)
     layout->addLayout(buttons);
 
     connect(cmdSet, &QPushButton::clicked, this, [this] {
+        if (txtNewPasswordSet->text() != txtNewPasswordSetAgain->text()) {
+            m_ctx.op.inform(PasswordsDifferText, Icon::Information);
+            return;
+        }
         run([this] {
             SendDCPassword(m_session, DCPasswordAction::Set, txtOldPasswordSet->text(),
                            txtNewPasswordSet->text());

@@ -26,6 +26,7 @@ class frmDCSetPassword final : public QWidget
     QTabWidget* SSTab1 = nullptr;
     QLineEdit* txtOldPasswordSet = nullptr;
     QLineEdit* txtNewPasswordSet = nullptr;
+    QLineEdit* txtNewPasswordSetAgain = nullptr;
     QLineEdit* txtOldPasswordDisable = nullptr;
     QLineEdit* txtOldPasswordClear = nullptr;
     QPushButton* cmdSet = nullptr;

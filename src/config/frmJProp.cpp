@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tikora {
 
 namespace {
@@ -198,6 +200,20 @@ frmJProp::frmJProp(ReaderSession& session, QWidget* parent)
         fraWLXTimeDisplay->hide();
         fraWLXMessage->hide();
     }
+
+    // A Set without an option chosen has nothing to send: it waits for one.
+    const auto enableOnChoice = [](const Options& options, QPushButton* set) {
+        const auto update = [options, set] {
+            set->setEnabled(std::any_of(options.begin(), options.end(),
+                                        [](const auto& option) { return option.first->isChecked(); }));
+        };
+        for (const auto& option : options)
+            connect(option.first, &QRadioButton::toggled, set, update);
+        update();
+    };
+    enableOnChoice(m_powerOn, cmdSetLEDOpt1);
+    enableOnChoice(m_goodRead, cmdSetLEDOpt2);
+    enableOnChoice(m_relay, cmdRelay);
 
     const QString select = QStringLiteral("Please select an option!");
     connect(cmdSetLEDOpt1, &QPushButton::clicked, this, [=, this] { sendChosen(m_powerOn, {}, select); });

@@ -113,7 +113,8 @@ frmTCPSetPassword::frmTCPSetPassword(ReaderSession& session, QWidget* parent)
     auto* passwordFrame = new QGroupBox(QStringLiteral("Password"), this);
     txtOldPassword = box(passwordFrame, QStringLiteral("txtOldPassword"), 22);
     txtNewPassword = box(passwordFrame, QStringLiteral("txtNewPassword"), 22);
-    for (QLineEdit* edit : {txtOldPassword, txtNewPassword}) {
+    txtNewPasswordAgain = box(passwordFrame, QStringLiteral("txtNewPasswordAgain"), 22);
+    for (QLineEdit* edit : {txtOldPassword, txtNewPassword, txtNewPasswordAgain}) {
         edit->setMaxLength(LoginLength);
         edit->setEchoMode(QLineEdit::Password);
     }
@@ -123,7 +124,10 @@ frmTCPSetPassword::frmTCPSetPassword(ReaderSession& session, QWidget* parent)
     passwordGrid->addWidget(txtOldPassword, 0, 1);
     passwordGrid->addWidget(new QLabel(QStringLiteral("Enter new password:"), passwordFrame), 1, 0);
     passwordGrid->addWidget(txtNewPassword, 1, 1);
-    passwordGrid->addWidget(cmdSetPSWD, 1, 2);
+    // A password typed blind is typed twice: a slip would lock the reader out.
+    passwordGrid->addWidget(new QLabel(QStringLiteral("Enter new password again:"), passwordFrame), 2, 0);
+    passwordGrid->addWidget(txtNewPasswordAgain, 2, 1);
+    passwordGrid->addWidget(cmdSetPSWD, 2, 2);
 
     cmdClose = closeButton(this);
     auto* layout = new QVBoxLayout(this);
@@ -155,6 +159,10 @@ void frmTCPSetPassword::setPassword()
         return;
     }
     const QString password = txtNewPassword->text();
+    if (password != txtNewPasswordAgain->text()) {
+        m_ctx.op.inform(PasswordsDifferText, Icon::Information);
+        return;
+    }
     if (sendRow(m_session, QStringLiteral("login-password"), password))
         OfferNewLogin(m_ctx, LoginField::Password, password);
 }

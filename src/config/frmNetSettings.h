@@ -48,6 +48,7 @@ class frmTCPSetPassword final : public QWidget
     QLineEdit* txtNewUser = nullptr;
     QLineEdit* txtOldPassword = nullptr;
     QLineEdit* txtNewPassword = nullptr;
+    QLineEdit* txtNewPasswordAgain = nullptr;
     QPushButton* cmdSetuser = nullptr;
     QPushButton* cmdSetPSWD = nullptr;
     QPushButton* cmdClose = nullptr;

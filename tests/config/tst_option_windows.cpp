@@ -4,6 +4,7 @@
 #include "SimRig.h"
 #include "config/DCPassword.h"
 #include "config/OptionTabsWindow.h"
+#include "config/OptionWidgets.h"
 #include "config/frmDCSetPassword.h"
 #include "config/frmJProp.h"
 #include "config/frmNetSettings.h"
@@ -85,7 +86,11 @@ class TestOptionWindows : public QObject
         QCOMPARE(length->text(), QStringLiteral("00"));
         QCOMPARE(length->maxLength(), 2);
         type(length, QStringLiteral("7"));
-        window.rowButton(QStringLiteral("cmdCode128"), 6)->click();
+        // The row's button says that it sends, and which row.
+        QPushButton* send = window.rowButton(QStringLiteral("cmdCode128"), 6);
+        QCOMPARE(send->text(), QStringLiteral("Send"));
+        QVERIFY(send->accessibleName().startsWith("Send "));
+        QTest::mouseClick(send, Qt::LeftButton);
         QCOMPARE(rig.received(), bytes({129, 2, 0, 'B', 'L', '0', '7', 3}));
         QCOMPARE(window.txtResponse->text(), QStringLiteral("Command Acknowledged!"));
         QCOMPARE(option(rig, QStringLiteral("barcode.B.length"), 1), QStringLiteral("07"));
@@ -173,15 +178,20 @@ class TestOptionWindows : public QObject
         QVERIFY(window.fraWLXMessage->isHidden());
         QVERIFY(!window.fraKVTMessage->isHidden());
 
-        window.cmdSetLEDOpt1->click();
-        QCOMPARE(rig.op().last().text, QStringLiteral("Please select an option!"));
-        window.cmdRelay->click();
-        QCOMPARE(rig.op().last().text, QStringLiteral("Please select an option."));
+        // Set waits for an option to be chosen.
+        for (QPushButton* set : {window.cmdSetLEDOpt1, window.cmdSetLEDOpt2, window.cmdRelay})
+            QVERIFY(!set->isEnabled());
+        QTest::mouseClick(window.cmdSetLEDOpt1, Qt::LeftButton);
         QVERIFY(nothingSent(rig));
+        QVERIFY(rig.op().transcript.isEmpty());
 
-        window.option(QStringLiteral("led.good-read.red-seconds"))->setChecked(true);
+        QRadioButton* red = window.option(QStringLiteral("led.good-read.red-seconds"));
+        QTest::mouseClick(red, Qt::LeftButton, {}, QPoint(5, red->height() / 2));
+        QVERIFY(red->isChecked());
+        QVERIFY(window.cmdSetLEDOpt2->isEnabled());
+        QVERIFY(!window.cmdSetLEDOpt1->isEnabled());
         type(window.txtRedLedSec, QStringLiteral("5"));
-        window.cmdSetLEDOpt2->click();
+        QTest::mouseClick(window.cmdSetLEDOpt2, Qt::LeftButton);
         QCOMPARE(rig.received(), bytes({130, 2, 0, 'L', 'R', 'E', '0', '5', 3}));
         QCOMPARE(option(rig, QStringLiteral("led.goodRead.red"), 2), QStringLiteral("05"));
 
@@ -300,11 +310,18 @@ class TestOptionWindows : public QObject
         }
 
         type(window.txtNewPasswordSet, QStringLiteral("ABCD"));
+        type(window.txtNewPasswordSetAgain, QStringLiteral("ABCD"));
         window.cmdSet->click();
         QCOMPARE(rig.op().last().text, QStringLiteral("You should enter 5 characters for the password."));
         QVERIFY(nothingSent(rig));
 
+        // The new password is typed twice; a slip sends nothing.
         type(window.txtNewPasswordSet, QStringLiteral("K7#2Q"));
+        type(window.txtNewPasswordSetAgain, QStringLiteral("K7#2W"));
+        QTest::mouseClick(window.cmdSet, Qt::LeftButton);
+        QCOMPARE(rig.op().last().text, PasswordsDifferText);
+        QVERIFY(nothingSent(rig));
+        type(window.txtNewPasswordSetAgain, QStringLiteral("K7#2Q"));
         window.cmdSet->click();
         QTRY_COMPARE(rig.sim().readerState(QStringLiteral("R")).password, QStringLiteral("K7#2Q"));
         QCOMPARE(rig.received(), QByteArray("\0$48263K7#2Q\r", 13));
@@ -351,6 +368,7 @@ class TestOptionWindows : public QObject
         window.show();
         QCOMPARE(window.txtOldPasswordSet->text(), QStringLiteral("11111"));
         type(window.txtNewPasswordSet, QStringLiteral("22222"));
+        type(window.txtNewPasswordSetAgain, QStringLiteral("22222"));
 
         rig.op().answer(Button::Cancel);
         window.cmdSet->click();
@@ -512,18 +530,21 @@ class TestOptionWindows : public QObject
         rig.clearTraffic();
         type(window.txtOldPassword, QStringLiteral("guess"));
         type(window.txtNewPassword, QStringLiteral("n3wpass"));
+        type(window.txtNewPasswordAgain, QStringLiteral("n3wpass"));
         window.cmdSetPSWD->click();
         QCOMPARE(rig.op().last().text,
                  QStringLiteral("The existing password is not the one stored for this reader."));
         // An empty new password would blank the login.
         type(window.txtOldPassword, QStringLiteral("tulipbay"));
         window.txtNewPassword->clear();
+        window.txtNewPasswordAgain->clear();
         window.cmdSetPSWD->click();
         QCOMPARE(rig.op().last().text,
                  QStringLiteral("Please enter the new password: the reader would accept an empty one."));
         QVERIFY(nothingSent(rig));
 
         type(window.txtNewPassword, QStringLiteral("n3wpass"));
+        type(window.txtNewPasswordAgain, QStringLiteral("n3wpass"));
         rig.op().answer(Button::Yes);
         window.cmdSetPSWD->click();
         QTRY_COMPARE(rig.sim().readerState(QStringLiteral("R")).network.password, QStringLiteral("n3wpass"));
