@@ -241,7 +241,7 @@ class TestMainWindow : public QObject
         for (QAction* action : w.menuBar()->actions())
             order << action->objectName();
         QCOMPARE(order, QStringList({"mnuSetup", "mnuComm", "mnuTCPIP", "mnuTerminalData", "mnuCmd", "mnuDC",
-                                     "mnUSTA", "mnuUtil", "mnuHelp"}));
+                                     "mnUSTA", "mnuUtil", "mnuWindow", "mnuHelp"}));
         // The toolbar in order, with its captions and tips.
         auto* bar = w.findChild<QToolBar*>("tbrToolBar");
         QVERIFY(bar);
@@ -760,6 +760,28 @@ class TestMainWindow : public QObject
         QTest::keyClick(editor->txtNote, Qt::Key_Escape);
         QTest::qWait(20);
         QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
+    }
+
+    // Window: Tile, Cascade and the open windows, the active one checked.
+    void windowMenu()
+    {
+        MainFixture f;
+        frmMDI& w = *f.window;
+        w.show();
+        w.item("mnuCommProp")->trigger();
+        w.runCommand(QStringLiteral("mnuTerminalDataPoll"));
+        QMenu* menu = w.menu("mnuWindow");
+        emit menu->aboutToShow();
+        QStringList texts;
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator())
+                texts << action->text();
+        }
+        QCOMPARE(texts,
+                 (QStringList{"&Tile", "&Cascade", "&1 Communication Settings", "&2 Poll and Purge Data"}));
+        QVERIFY(menu->actions().last()->isChecked());
+        menu->actions().at(3)->trigger(); // the first window
+        QVERIFY(qobject_cast<frmCommProp*>(w.mdiArea()->activeSubWindow()->widget()));
     }
 
     void helpContentsAndSearch()

@@ -293,6 +293,28 @@ void frmMDI::buildMenus()
     m = addMenu(bar, "mnuUtil", "&Utilities");
     addItem(m, n("mnuUtilImportDb"), n("&Import Database"));
 
+    // The open windows: arranged, or brought forward by name. Always there,
+    // whatever the reader's mode.
+    m = addMenu(bar, "mnuWindow", "&Window");
+    connect(m, &QMenu::aboutToShow, this, [this, m] {
+        m->clear();
+        m->addAction(QStringLiteral("&Tile"), m_mdi, &QMdiArea::tileSubWindows);
+        m->addAction(QStringLiteral("&Cascade"), m_mdi, &QMdiArea::cascadeSubWindows);
+        const auto windows = m_mdi->subWindowList();
+        if (!windows.isEmpty())
+            m->addSeparator();
+        int number = 0;
+        for (QMdiSubWindow* sub : windows) {
+            QAction* open = m->addAction(QStringLiteral("&%1 %2").arg(++number).arg(sub->windowTitle()));
+            open->setCheckable(true);
+            open->setChecked(sub == m_mdi->activeSubWindow());
+            connect(open, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+                if (sub)
+                    m_mdi->setActiveSubWindow(sub);
+            });
+        }
+    });
+
     m = addMenu(bar, "mnuHelp", "&Help");
     addItem(m, n("mnuHelpContents"), n("&Contents..."));
     addItem(m, n("mnuHelpSearch"), n("&Search..."));
