@@ -58,6 +58,7 @@ struct MemoryView final : EditorView
     QString selectedText() const override { return {}; }
     void select(int, int) override {}
     void setCaption(const QString&) override {}
+    void setReadOnly(bool) override {}
 };
 
 // A folder on another file system than `path`, when the machine has one.
