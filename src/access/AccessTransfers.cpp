@@ -489,62 +489,102 @@ ReaderTransfer AccessTransfers::readList(Via via, qint16 address)
         }
     }
     EndOfList = false;
-    const AnswerShape shape = AnswerShape::entry(framed ? AnswerEnd::Framed : AnswerEnd::Line, MinEntryId);
+    // Whether the reader ends its entries without a line end: an entry that
+    // nothing ended but the quiet says so, one whose CR cannot be its
+    // schedule says not. Until then only a quiet as long as the whole wait
+    // ends an entry without a CR (a reader may pause inside one).
+    std::optional<bool> quietForm;
+    const auto learnForm = [&](const Answer& answer) {
+        if (quietForm || framed)
+            return;
+        if (answer.quietEnd)
+            quietForm = true;
+        else if (answer.bytes.size() >= 2 && answer.bytes.endsWith('\r') &&
+                 quint8(answer.bytes.at(answer.bytes.size() - 2)) < 0x20)
+            quietForm = false;
+    };
+    const auto shape = [&] {
+        if (framed)
+            return AnswerShape::entry(AnswerEnd::Framed, MinEntryId);
+        return AnswerShape::entry(AnswerEnd::Line, MinEntryId,
+                                  !quietForm   ? WithoutEnd::AtBound
+                                  : *quietForm ? WithoutEnd::AtQuiet
+                                               : WithoutEnd::Incomplete);
+    };
+    // The entries wait for END, which shows the reader's line end: an
+    // entry's last byte is its schedule and may be a CR or an LF.
+    QList<QByteArray> entries;
+    const auto writeEntries = [&](const QByteArray& lineEnd) {
+        for (const QByteArray& answer : std::as_const(entries)) {
+            const ListEntry entry = readListEntry(answer, framed, lineEnd);
+            if (entry.kind != ListEntry::Entry)
+                return false;
+            AppendToLog(m_term, entry.line() + CRLF);
+            writeOutput(entry.line());
+            ++t.reached;
+        }
+        return true;
+    };
+    // A list that breaks off keeps what came, read in the line's own form.
+    const auto broken = [&](const QString& problem, const QString& shown = {}) {
+        const QByteArray usualEnd = framed ? QByteArray() : QByteArray("\r");
+        QList<QByteArray> readable;
+        for (const QByteArray& answer : std::as_const(entries)) {
+            if (readListEntry(answer, framed, usualEnd).kind == ListEntry::Entry)
+                readable << answer;
+        }
+        entries = readable;
+        writeEntries(usualEnd);
+        if (!shown.isEmpty())
+            m_ctx.op.inform(shown);
+        t.problem = problem;
+        return t;
+    };
     for (int asked = 0; asked <= MaxListEntries; ++asked) {
-        if (m_ctx.StopRequested) {
-            t.problem = QStringLiteral("stopped");
-            return t;
-        }
-        if (!sendVia(via, address, "u")) {
-            t.problem = QStringLiteral("the command could not be sent");
-            return t;
-        }
-        Answer answer = receiveVia(via, shape);
+        if (m_ctx.StopRequested)
+            return broken(QStringLiteral("stopped"));
+        if (!sendVia(via, address, "u"))
+            return broken(QStringLiteral("the command could not be sent"));
+        Answer answer = receiveVia(via, shape());
         // An unaddressed reader may confirm the rewind; the entry follows it.
         if (!framed && answer.bytes == AckByte)
-            answer = receiveVia(via, shape);
-        if (answer.bytes.isEmpty()) {
-            m_ctx.op.inform(QStringLiteral("Reader did not respond!"));
-            t.problem = QStringLiteral("no answer");
-            return t;
+            answer = receiveVia(via, shape());
+        learnForm(answer);
+        if (answer.bytes.isEmpty())
+            return broken(QStringLiteral("no answer"), QStringLiteral("Reader did not respond!"));
+        if (answer.bytes.startsWith(ctl::NAK))
+            return broken(QStringLiteral("refused"), QStringLiteral("Reader did not respond"));
+        const std::optional<QByteArray> endLineEnd = listEndLineEnd(answer.bytes, framed);
+        // Asking again would move on to the next entry: one that is not
+        // read would be missing from a list that looks whole.
+        const bool entry =
+            !endLineEnd && answer.whole() && readListEntry(answer.bytes, framed, {}).kind == ListEntry::Entry;
+        if (!endLineEnd && !entry)
+            return broken(QStringLiteral("an answer that is not a list entry"),
+                          QStringLiteral("Reader did not respond"));
+        if (entry) {
+            entries << answer.bytes;
+            if (m_progress)
+                m_progress->linesDone(++m_done);
         }
-        if (answer.bytes.startsWith(ctl::NAK)) {
-            m_ctx.op.inform(QStringLiteral("Reader did not respond"));
-            t.problem = QStringLiteral("refused");
-            return t;
-        }
-        const ListEntry entry = readListEntry(answer.bytes, framed);
-        if (entry.kind == ListEntry::NotEntry) {
-            // Asking again would move on to the next entry: this one would be
-            // missing from a list that looks whole.
-            m_ctx.op.inform(QStringLiteral("Reader did not respond"));
-            t.problem = QStringLiteral("an answer that is not a list entry");
-            return t;
-        }
-        if (entry.kind == ListEntry::End) {
+        if (framed && !serial().SendSerial(AckByte))
+            return broken(QStringLiteral("the confirmation could not be sent"));
+        if (endLineEnd) {
+            if (!writeEntries(*endLineEnd)) {
+                m_ctx.op.inform(QStringLiteral("Reader did not respond"));
+                t.problem = QStringLiteral("an answer that is not a list entry");
+                return t;
+            }
             // Only the unaddressed lines show the end marker.
             if (!framed)
                 AppendToLog(m_term, QStringLiteral("END") + CRLF);
             EndOfList = true;
-        } else {
-            AppendToLog(m_term, entry.line() + CRLF);
-            writeOutput(entry.line());
-            ++t.reached;
-            if (m_progress)
-                m_progress->linesDone(++m_done);
-        }
-        if (framed && !serial().SendSerial(AckByte)) {
-            t.problem = QStringLiteral("the confirmation could not be sent");
-            return t;
-        }
-        if (EndOfList) {
             t.lines = t.reached;
             t.complete = true;
             return t;
         }
     }
-    t.problem = QStringLiteral("the list did not end");
-    return t;
+    return broken(QStringLiteral("the list did not end"));
 }
 
 void AccessTransfers::ReadSchedule(int number, const QString& path)
@@ -646,12 +686,12 @@ bool AccessTransfers::listIsEmpty(Via via)
     discardVia(via);
     if (!sendVia(via, 0, "ur") || !sendVia(via, 0, "u"))
         return false;
-    const AnswerShape shape = AnswerShape::entry(AnswerEnd::Line, MinEntryId);
+    const AnswerShape shape = AnswerShape::entry(AnswerEnd::Line, MinEntryId, WithoutEnd::AtBound);
     Answer answer = receiveVia(via, shape);
     // An unaddressed reader may confirm the rewind; the entry follows it.
     if (answer.bytes == AckByte)
         answer = receiveVia(via, shape);
-    return answer.whole() && readListEntry(answer.bytes, false).kind == ListEntry::End;
+    return answer.whole() && listEndLineEnd(answer.bytes, false).has_value();
 }
 
 bool AccessTransfers::openLine(qint16 interface)

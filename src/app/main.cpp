@@ -1,6 +1,7 @@
 // The Tikora program: start-up, then the main window's event loop.
 #include "core/AppContext.h"
 #include "core/Clock.h"
+#include "core/SharedFile.h"
 #include "ui/main/Application.h"
 #include "ui/main/GuiOperator.h"
 #include "ui/main/frmLogon.h"
@@ -32,6 +33,7 @@ int tell(int& argc, char* argv[], const QString& message)
 
 int main(int argc, char* argv[])
 {
+    tikora::failWritesPastSizeLimit();
     QApplication::setOrganizationName(QStringLiteral("Varkel"));
     QApplication::setApplicationName(QStringLiteral("Tikora"));
     QApplication::setApplicationVersion(QStringLiteral(TIKORA_VERSION));

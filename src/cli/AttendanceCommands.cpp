@@ -123,7 +123,8 @@ int importPollFile(CliRun& run, const QString& pollFile)
         run.err << "The import failed: " << error->text << '\n';
         return exitcode::Failed;
     }
-    if (!ConvertPollFile(run.ctx, pollFile)) {
+    int notPunches = 0;
+    if (!ConvertPollFile(run.ctx, pollFile, &notPunches)) {
         run.err << "The poll file " << QDir::toNativeSeparators(pollFile) << " could not be converted.\n";
         return exitcode::Failed;
     }
@@ -133,7 +134,8 @@ int importPollFile(CliRun& run, const QString& pollFile)
         run.err << "The import failed: " << result.error << '\n';
         return exitcode::Failed;
     }
-    const ImportCounts& c = result.counts;
+    ImportCounts c = result.counts;
+    c.unreadable += notPunches; // lines of the poll file that never reached Clock.txt
     run.out << "Punches read: " << c.read << '\n'
             << "Clock-ins: " << c.clockIns << '\n'
             << "Closes: " << c.closes << '\n'

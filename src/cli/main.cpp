@@ -6,6 +6,7 @@
 #include "core/AppContext.h"
 #include "core/ReaderAddress.h"
 #include "core/ReaderTables.h"
+#include "core/SharedFile.h"
 #include "core/Startup.h"
 #include "link/LineClaim.h"
 #include "link/NetLink.h"
@@ -150,6 +151,7 @@ bool claimLine(LineClaim& claim, int waitSeconds, QTextStream& err)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    failWritesPastSizeLimit();
     // The same per-user folder as the windowed program.
     QCoreApplication::setOrganizationName(QStringLiteral("Varkel"));
     QCoreApplication::setApplicationName(QStringLiteral("Tikora"));

@@ -1,6 +1,7 @@
 #include "editor/Editor.h"
 
 #include "core/AppContext.h"
+#include "core/SharedFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -227,6 +228,15 @@ bool Editor::isDocumentFile(const QString& path) const
 
 bool Editor::EditorWriteFile(const QString& path)
 {
+    // A poll that writes the file keeps its records in the file it opened:
+    // a save would replace that file, and its records would go with it.
+    if (QFileInfo::exists(path) && writerHoldsLock(path)) {
+        const Button answer = m_ctx.op.ask(
+            shown(path) + QStringLiteral(" is being written by a poll and cannot be replaced now.") + crlf +
+                QStringLiteral("Do you want to save the text in another file?"),
+            Button::Yes | Button::No, Icon::Warning, m_caption);
+        return answer == Button::Yes && EditorSaveAs();
+    }
     // The day's poll file grows while the editor shows it: what a poll added
     // since the file was read would be lost.
     if (isDocumentFile(path) && m_stamp.size >= 0 && stampOf(path) != m_stamp) {

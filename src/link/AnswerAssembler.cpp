@@ -41,9 +41,22 @@ qsizetype AnswerAssembler::entryLength(const AnswerShape& shape, qsizetype from,
     // or a byte before it that is no ID character (so it is the schedule).
     if (end - from < shape.entryId || !printable(m_buffer.at(end - 1)))
         return end + 1;
-    if (end + 1 < m_buffer.size())
-        return m_buffer.at(end + 1) == m_buffer.at(end) ? end + 2 : end + 1;
-    return quiet ? end + 1 : 0;
+    if (end + 1 >= m_buffer.size())
+        return quiet ? end + 1 : 0;
+    const char next = m_buffer.at(end + 1);
+    if (next == m_buffer.at(end))
+        return end + 2;
+    if (shape.end == AnswerEnd::Framed && (next == ctl::CR || next == ctl::LF)) {
+        // A line end inside the frame: the ETX was the schedule when the
+        // frame's own ETX follows the line end.
+        qsizetype at = end + 1;
+        if (next == ctl::CR && at + 1 < m_buffer.size() && m_buffer.at(at + 1) == ctl::LF)
+            ++at;
+        if (at + 1 < m_buffer.size())
+            return m_buffer.at(at + 1) == ctl::ETX ? at + 2 : end + 1;
+        return quiet ? end + 1 : 0;
+    }
+    return end + 1;
 }
 
 qsizetype AnswerAssembler::wholeLength(const AnswerShape& shape, bool quiet) const

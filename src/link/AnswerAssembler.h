@@ -13,6 +13,16 @@ enum class AnswerEnd {
     Quiet,  // an answer without an end of its own: complete when the line goes quiet
 };
 
+// Line: what an answer is that has bytes but no CR when the line goes quiet.
+// Some readers send no line end; others pause inside an answer. Until a
+// reader has shown which it is, only a quiet as long as the whole wait
+// (which would otherwise make the answer incomplete) ends an answer.
+enum class WithoutEnd {
+    Incomplete, // the reader ends its answers: one without its end was cut
+    AtBound,    // whole once nothing more came within the bound
+    AtQuiet,    // the reader sends no line end: whole after the quiet gap
+};
+
 struct AnswerShape
 {
     AnswerEnd end = AnswerEnd::Line;
@@ -28,10 +38,17 @@ struct AnswerShape
     // byte, the byte after it tells whether that end byte was the schedule; when
     // nothing follows, the entry is whole once the line goes quiet.
     int entryId = 0;
+    // Line: an answer without its CR (Answer::quietEnd tells it ended so).
+    WithoutEnd withoutEnd = WithoutEnd::Incomplete;
 
     static AnswerShape framed(int minBody = 0) { return {AnswerEnd::Framed, minBody, {}}; }
-    static AnswerShape entry(AnswerEnd end, int minId) { return {end, 0, {}, minId}; }
+    static AnswerShape entry(AnswerEnd end, int minId, WithoutEnd without = WithoutEnd::Incomplete)
+    {
+        return {end, 0, {}, minId, without};
+    }
     static AnswerShape line() { return {AnswerEnd::Line, 0, {}}; }
+    // A listing answer on an unaddressed line: CR, CR LF or nothing ends it.
+    static AnswerShape record(WithoutEnd without) { return {AnswerEnd::Line, 0, {}, 0, without}; }
     static AnswerShape quiet() { return {AnswerEnd::Quiet, 0, {}}; }
     static AnswerShape lineUntil(const QByteArray& text) { return {AnswerEnd::Line, 0, text}; }
 };

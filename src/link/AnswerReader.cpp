@@ -69,9 +69,10 @@ void AnswerReader::keep(const QByteArray& bytes)
     m_assembler.feed(bytes);
 }
 
-bool AnswerReader::hasInput() const
+bool AnswerReader::hasInput()
 {
-    return !m_assembler.isEmpty() || (m_device.isOpen() && m_device.bytesAvailable() > 0);
+    pull();
+    return !m_assembler.isEmpty();
 }
 
 void AnswerReader::discard()
@@ -114,13 +115,18 @@ Answer AnswerReader::receive(const AnswerShape& shape, const AnswerTiming& timin
         if (!empty && shape.entryId > 0 && sinceByte.elapsed() >= timing.quietMs &&
             m_assembler.scan(shape, true) == AnswerAssembler::Scan::Whole)
             return {Answer::Status::Whole, m_assembler.take(shape, true)};
+        if (!empty && shape.end == AnswerEnd::Line &&
+            ((shape.withoutEnd == WithoutEnd::AtQuiet && sinceByte.elapsed() >= timing.quietMs) ||
+             (shape.withoutEnd == WithoutEnd::AtBound && sinceByte.elapsed() >= timing.boundMs)))
+            return {Answer::Status::Whole, m_assembler.takeAll(), true};
         if (sinceByte.elapsed() >= timing.boundMs)
             return {empty ? Answer::Status::Silent : Answer::Status::Incomplete, m_assembler.takeAll()};
         if (started.elapsed() >= timing.capMs || (giveUp && giveUp()))
             return {empty ? Answer::Status::Silent : Answer::Status::Incomplete, m_assembler.takeAll()};
 
         qint64 waitMs = timing.boundMs - sinceByte.elapsed();
-        if (!empty && (shape.end == AnswerEnd::Quiet || shape.entryId > 0))
+        if (!empty &&
+            (shape.end == AnswerEnd::Quiet || shape.entryId > 0 || shape.withoutEnd == WithoutEnd::AtQuiet))
             waitMs = std::min<qint64>(waitMs, timing.quietMs - sinceByte.elapsed());
         waitMs = std::min<qint64>(waitMs, timing.capMs - started.elapsed());
         pumpUntil(

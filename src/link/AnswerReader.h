@@ -22,6 +22,8 @@ struct Answer
     };
     Status status = Status::Silent;
     QByteArray bytes; // the answer, or what had come of it
+    // A whole answer that had no end of its own: the line went quiet after it.
+    bool quietEnd = false;
 
     bool whole() const { return status == Status::Whole; }
     // Something to show of a failed wait ("" for silence).
@@ -57,8 +59,9 @@ class AnswerReader final
                    const std::function<bool()>& giveUp = {});
     // Bytes that came just before the link closed; the next receive gets them.
     void keep(const QByteArray& bytes);
-    // Whether any input waits (gathered or in the device).
-    bool hasInput() const;
+    // Whether any input waits (gathered or in the device). What has come is
+    // gathered first: the LF of a CR LF alone is not input.
+    bool hasInput();
     // Drops what waits: a late answer to an earlier command must not be taken
     // for the answer to the next one.
     void discard();

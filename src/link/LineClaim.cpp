@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QMutex>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -132,7 +135,24 @@ void LineClaim::setProcessPurpose(const QString& purpose)
 
 QString LineClaim::netLine(const QString& host, quint16 port)
 {
-    return QStringLiteral("%1:%2").arg(host.toLower()).arg(port);
+    // One reader may be entered under two names (localhost and 127.0.0.1, a
+    // name and its address): the line is the address the name resolves to.
+    // IPv4 first, so that a name with both kinds of address gives one key.
+    QString key = host.toLower();
+    QHostAddress literal;
+    if (literal.setAddress(host)) {
+        key = literal.toString();
+    } else {
+        const QList<QHostAddress> addresses = QHostInfo::fromName(host).addresses();
+        const auto v4 = std::find_if(addresses.begin(), addresses.end(), [](const QHostAddress& a) {
+            return a.protocol() == QAbstractSocket::IPv4Protocol;
+        });
+        if (v4 != addresses.end())
+            key = v4->toString();
+        else if (!addresses.isEmpty())
+            key = addresses.first().toString();
+    }
+    return QStringLiteral("%1:%2").arg(key).arg(port);
 }
 
 bool LineClaim::tryTake()

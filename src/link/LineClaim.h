@@ -27,7 +27,7 @@ class LineClaim
     };
 
     // `line`: a serial device path (symbolic links are followed, so two names
-    // of one device are one line) or "host:port" of a network reader.
+    // of one device are one line) or a network reader's netLine().
     explicit LineClaim(const QString& line);
     ~LineClaim();
     LineClaim(const LineClaim&) = delete;
@@ -62,7 +62,8 @@ class LineClaim
     static QString lockFile(const QString& line);
     // The line a serial device stands for: its real device.
     static QString serialLine(const QString& device);
-    // The line of a network reader.
+    // The line of a network reader: the address its host name resolves to
+    // (the name itself when it does not resolve) and the port.
     static QString netLine(const QString& host, quint16 port);
 
   private:

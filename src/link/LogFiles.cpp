@@ -25,7 +25,9 @@ std::optional<bool> fileExists(const QString& path, QString* error)
     return exists;
 }
 
-QByteArray lineOf(QByteArray text)
+} // namespace
+
+QByteArray fileLineOf(QByteArray text)
 {
     if (text.endsWith('\n'))
         text.chop(1);
@@ -34,13 +36,11 @@ QByteArray lineOf(QByteArray text)
     return text + "\r\n";
 }
 
-} // namespace
-
 bool WriteFileLine(AppContext& ctx, std::unique_ptr<QFile>& file, const QByteArray& text)
 {
     if (!file)
         return false;
-    const QByteArray line = lineOf(text);
+    const QByteArray line = fileLineOf(text);
     // Where the line starts: a line that cannot be finished is cut off
     // again, so the file only ever holds whole lines.
     const qint64 start = file->isOpen() && !file->isSequential() ? file->size() : -1;

@@ -14,6 +14,9 @@ class AppContext;
 // Cancel (critical box with the error's text); Cancel closes the file and
 // resets `file`. Returns whether the line was written. Text is written as
 // Latin-1, the readers' character set.
+// The bytes WriteFileLine writes for `text`: one trailing LF and then one
+// trailing CR off, CR LF on.
+QByteArray fileLineOf(QByteArray text);
 bool WriteFileLine(AppContext& ctx, std::unique_ptr<QFile>& file, const QByteArray& text);
 bool WriteFileLine(AppContext& ctx, std::unique_ptr<QFile>& file, const QString& text);
 

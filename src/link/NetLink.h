@@ -58,7 +58,7 @@ class NetLink final : public QObject
     // Waits for the whole answer of `shape`: up to 3 x Timing::netAttemptMs
     // for the first byte and after each byte. Reports nothing.
     Answer ReceiveNet(const AnswerShape& shape);
-    bool hasPendingInput() const { return m_reader.hasInput(); }
+    bool hasPendingInput() { return m_reader.hasInput(); }
     // Drops input that waits (a late answer to an earlier command).
     void DiscardInput() { m_reader.discard(); }
 

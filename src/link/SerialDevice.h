@@ -75,7 +75,7 @@ class SerialDevice final : public QObject
 
     Answer receive(const AnswerShape& shape, const AnswerTiming& timing,
                    const std::function<bool()>& giveUp = {});
-    bool hasInput() const { return m_reader.hasInput(); }
+    bool hasInput() { return m_reader.hasInput(); }
     // Drops what waits: a late answer must not be taken for the next one.
     void discardInput();
 

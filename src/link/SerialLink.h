@@ -39,7 +39,7 @@ class SerialLink final : public QObject
     // at the line's speed. Reports nothing; the caller judges the result.
     Answer ReceiveSerial(const AnswerShape& shape);
     // Whether input waits that no exchange has taken yet.
-    bool hasPendingInput() const { return m_device.hasInput(); }
+    bool hasPendingInput() { return m_device.hasInput(); }
     // Drops input that waits (a late answer to an earlier command).
     void DiscardInput() { m_device.discardInput(); }
     // The waits of a receive at the port's current speed.

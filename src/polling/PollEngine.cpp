@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/ControlChars.h"
 #include "core/ReaderAddress.h"
+#include "core/SharedFile.h"
 #include "core/Wait.h"
 #include "link/AnswerReader.h"
 #include "link/LogFiles.h"
@@ -20,7 +21,9 @@
 #include "session/Maintenance.h"
 #include "session/ReaderSession.h"
 
+#include <QDir>
 #include <QSqlQuery>
+#include <optional>
 
 namespace tikora {
 
@@ -28,6 +31,8 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 const QByteArray AckByte(1, ctl::ACK);
+// A DC record: twelve digits and at least one character of card data.
+constexpr qsizetype ShortestRecord = 13;
 
 QString address3(qint16 address)
 {
@@ -39,6 +44,9 @@ QString failureOf(const Answer& answer, ListAnswer judged)
 {
     switch (answer.status) {
     case Answer::Status::Whole:
+        // An answer without a line end, too short for a record: it was cut.
+        if (answer.quietEnd && judged == ListAnswer::NotRecord && answer.bytes.size() < ShortestRecord)
+            return QStringLiteral("sent an incomplete answer.");
         break;
     case Answer::Status::Silent:
         return QStringLiteral("is not responding.");
@@ -140,7 +148,7 @@ bool PollEngine::purgeAvailable() const
 
 bool PollEngine::allReadersOk() const
 {
-    if (m_outcomes.isEmpty() || m_outcomes.size() < m_expectedReaders)
+    if (!m_fileProblem.isEmpty() || m_outcomes.isEmpty() || m_outcomes.size() < m_expectedReaders)
         return false;
     for (const ReaderPollOutcome& o : m_outcomes) {
         if (!o.ok())
@@ -294,14 +302,19 @@ void PollEngine::runPoll(bool purge)
         m_progress->showProgress(opened ? QStringLiteral("Polling data into file - ") + PollFilePath
                                         : QStringLiteral("Polling data... "));
     }
+    m_fileProblem.clear();
     runVariant(purge);
+    pollFileIntact();
     closePollFile();
     importPollFile(!purge);
     m_ctx.StopRequested = true;
     if (m_progress)
         m_progress->hideProgress();
     m_running = false;
-    if (!m_notErased.isEmpty()) {
+    if (!m_fileProblem.isEmpty()) {
+        respond(m_fileProblem);
+        m_ctx.op.inform(m_fileProblem, Icon::Warning);
+    } else if (!m_notErased.isEmpty()) {
         m_ctx.op.inform(QStringLiteral("Reader data was not erased: ") +
                             m_notErased.join(QStringLiteral("; ")) + QLatin1Char('.'),
                         Icon::Warning);
@@ -339,7 +352,8 @@ void PollEngine::importPollFile(bool requireRecords)
 {
     // The caller converts the file and imports it: polling knows nothing of
     // the companion databases.
-    m_importDue = !PollFilePath.isEmpty() && (!requireRecords || m_term.length() > 0 || m_written > 0);
+    m_importDue = m_fileProblem.isEmpty() && !PollFilePath.isEmpty() &&
+                  (!requireRecords || m_term.length() > 0 || m_written > 0);
 }
 
 // --- the poll file -------------------------------------------------------
@@ -349,7 +363,18 @@ bool PollEngine::OpenPollFile()
     closePollFile();
     PollFilePath = pollFileFolder(m_ctx) + pollFileName(m_ctx.clock.now().date());
     m_pollFile = openPollFileAt(m_ctx, PollFilePath);
-    return m_pollFile != nullptr;
+    m_pollIdentity.reset();
+    m_lastLine.clear();
+    m_pollEnd = 0;
+    if (!m_pollFile)
+        return false;
+    // Other programs see that a poll writes the file (the editor does not
+    // save over it). Another poll of this day may hold the lock: its records
+    // and ours are appended whole lines either way.
+    lockForWriting(m_pollFile->handle());
+    m_pollIdentity = identityOfHandle(m_pollFile->handle());
+    m_pollEnd = m_pollFile->size();
+    return true;
 }
 
 void PollEngine::closePollFile()
@@ -366,6 +391,8 @@ bool PollEngine::writeRecord(const QString& text)
 {
     if (m_pollFile && WriteFileLine(m_ctx, m_pollFile, text)) {
         ++m_written;
+        m_lastLine = fileLineOf(text.toLatin1());
+        m_pollEnd += m_lastLine.size();
         return true;
     }
     m_listingLost = true;
@@ -409,7 +436,34 @@ bool PollEngine::mayErase(QString* why)
         *why = QStringLiteral("the poll file is not open");
     else if (QString error; !syncToDisk(*m_pollFile, &error))
         *why = asClause(error);
+    else if (!pollFileIntact())
+        *why = QStringLiteral("the poll file was changed by another program during the poll");
     return why->isEmpty();
+}
+
+bool PollEngine::pollFileIntact()
+{
+    if (!m_fileProblem.isEmpty())
+        return false;
+    if (!m_pollFile || !m_pollIdentity)
+        return true; // nothing written that could be lost
+    const auto open = identityOfHandle(m_pollFile->handle());
+    const auto named = identityOfPath(PollFilePath);
+    bool intact = open && open->links > 0 && named && named->sameFile(*m_pollIdentity) &&
+                  open->sameFile(*m_pollIdentity);
+    if (intact && !m_lastLine.isEmpty()) {
+        // What was written is still there, up to the last record.
+        QFile check(PollFilePath);
+        intact = check.open(QIODevice::ReadOnly) && check.size() >= m_pollEnd &&
+                 check.seek(m_pollEnd - m_lastLine.size()) && check.read(m_lastLine.size()) == m_lastLine;
+    }
+    if (!intact) {
+        m_fileProblem = QStringLiteral("The poll file %1 was changed by another program during the poll; "
+                                       "the reader was not erased and nothing was imported. Its records are "
+                                       "still in the reader: poll it again.")
+                            .arg(QDir::toNativeSeparators(PollFilePath));
+    }
+    return intact;
 }
 
 // --- stand-alone and data-collector readers ------------------------------
@@ -478,17 +532,17 @@ bool PollEngine::sendListCommand(Via via, qint16 address, const QByteArray& comm
     return m_session.serial().SendSerial(frameUnaddressed(command));
 }
 
-Answer PollEngine::receiveListAnswer(Via via)
+Answer PollEngine::receiveListAnswer(Via via, WithoutEnd withoutEnd)
 {
     switch (via) {
     case Via::Framed:
         return m_session.serial().ReceiveSerial(AnswerShape::framed());
     case Via::Net:
-        return m_session.net().ReceiveNet(AnswerShape::line());
+        return m_session.net().ReceiveNet(AnswerShape::record(withoutEnd));
     case Via::Serial:
         break;
     }
-    return m_session.serial().ReceiveSerial(AnswerShape::line());
+    return m_session.serial().ReceiveSerial(AnswerShape::record(withoutEnd));
 }
 
 PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, AnswerKind kind, QString* why)
@@ -516,7 +570,7 @@ PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, AnswerKi
         // holds the ACK confirms it (bare, framed, with noise around it);
         // another answer is asked again like a record.
         for (int tries = 0;; ++tries) {
-            const Answer rewound = receiveListAnswer(via);
+            const Answer rewound = receiveListAnswer(via, WithoutEnd::Incomplete);
             if (rewoundAck(rewound))
                 break;
             if (m_ctx.StopRequested)
@@ -543,6 +597,14 @@ PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, AnswerKi
     QList<QByteArray> taken;
     qsizetype checking = -1; // the record read again next, while checking after a rewind
     int failures = 0;
+    // Whether this reader ends its answers without a line end (the line goes
+    // quiet), as its first record or END showed. A reader keeps its form: an
+    // answer in the other form was cut. Until it is known, only a quiet as
+    // long as the whole wait ends an answer that has no line end.
+    std::optional<bool> quietForm;
+    const auto withoutEnd = [&] {
+        return !quietForm ? WithoutEnd::AtBound : *quietForm ? WithoutEnd::AtQuiet : WithoutEnd::Incomplete;
+    };
     for (;;) {
         if (m_ctx.StopRequested)
             return ListingEnd::Stopped;
@@ -560,11 +622,19 @@ PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, AnswerKi
             if (!sendListCommand(via, address, "l"))
                 return ListingEnd::SendFailed;
         }
-        const Answer answer = receiveListAnswer(via);
+        const Answer answer = receiveListAnswer(via, withoutEnd());
         if (!answer.whole() && m_ctx.StopRequested)
             return ListingEnd::Stopped;
-        const ListAnswer judged =
+        ListAnswer judged =
             answer.whole() ? judgeListAnswer(answer.bytes, framed, kind) : ListAnswer::NotRecord;
+        bool cut = false;
+        if (judged == ListAnswer::Record || judged == ListAnswer::End) {
+            if (!quietForm)
+                quietForm = answer.quietEnd;
+            cut = *quietForm != answer.quietEnd;
+            if (cut)
+                judged = ListAnswer::NotRecord;
+        }
         if (answer.whole() && judged == ListAnswer::Record) {
             if (checking >= 0) {
                 if (answer.bytes != taken.at(checking)) {
@@ -595,7 +665,8 @@ PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, AnswerKi
         }
 
         // Not a record: never written as one. Retried a few times.
-        const QString failure = failureOf(answer, judged);
+        const QString failure =
+            cut ? QStringLiteral("sent an incomplete answer.") : failureOf(answer, judged);
         showRejected(who, failure, answer.bytes);
         if (answer.status == Answer::Status::LinkDown || ++failures > ListingRetries) {
             *why = failure;

@@ -5,7 +5,10 @@
 #include <QString>
 #include <memory>
 
+#include "core/SharedFile.h"
 #include "protocol/CleanResponse.h"
+
+#include <optional>
 
 namespace tikora {
 
@@ -14,6 +17,7 @@ class ReaderSession;
 class TextSink;
 struct Answer;
 struct AnswerShape;
+enum class WithoutEnd;
 
 // What the Cancel window shows while a poll runs.
 class PollProgress
@@ -108,6 +112,9 @@ class PollEngine final
     // database (its caller converts and imports it): the poll wrote records,
     // or it was a Poll & Purge whose file is set.
     bool importDue() const { return m_importDue; }
+    // Why the poll file can no longer be trusted to hold this poll's records
+    // (another program changed it); empty while it can.
+    const QString& pollFileProblem() const { return m_fileProblem; }
     // Whether a poll or purge runs now (the window must not close under it).
     bool running() const { return m_running; }
     const QList<ReaderEntry>& readers() const { return m_readers; }
@@ -132,7 +139,7 @@ class PollEngine final
     // Reads one reader's listing ("lr", then "l" until END) into the poll file.
     ListingEnd readListing(Via via, qint16 address, AnswerKind kind, QString* why);
     bool sendListCommand(Via via, qint16 address, const QByteArray& command);
-    Answer receiveListAnswer(Via via);
+    Answer receiveListAnswer(Via via, WithoutEnd withoutEnd);
     // Sends the erase after a listing when everything allows it; records the outcome.
     void finishListing(ListingEnd end, const QString& why, bool purge, Via via, qint16 address);
     // One record received: shown and written.
@@ -143,6 +150,10 @@ class PollEngine final
     bool writeRecord(const QString& text);
     // Whether the reader may be told to erase; otherwise says why.
     bool mayErase(QString* why);
+    // Whether the day's poll file path still names the file this poll wrote,
+    // holding everything written up to the last record; otherwise notes why
+    // in m_fileProblem (once: the file stays untrusted for the run).
+    bool pollFileIntact();
     JResult pollJOnce(qint16 Addr);
     void listen(bool net, AnswerKind kind);
     void respond(const QString& line);
@@ -157,7 +168,11 @@ class PollEngine final
     TextSink& m_term;
     TextSink& m_response;
     PollProgress* m_progress;
-    std::unique_ptr<QFile> m_pollFile; // PollFileNumber
+    std::unique_ptr<QFile> m_pollFile;          // PollFileNumber
+    std::optional<FileIdentity> m_pollIdentity; // the file opened at PollFilePath
+    qint64 m_pollEnd = 0;                       // its size at the start and every line written since
+    QByteArray m_lastLine;                      // the last record line written
+    QString m_fileProblem;
     QList<ReaderEntry> m_readers;
     QList<ReaderPollOutcome> m_outcomes;
     bool m_done = false;

@@ -76,8 +76,9 @@ bool syncToDisk(QFile& file, QString* error)
     return true;
 }
 
-bool ConvertPollFile(AppContext& ctx, const QString& path)
+bool ConvertPollFile(AppContext& ctx, const QString& path, int* skipped)
 {
+    int notPunches = 0;
     ctx.op.setBusy(true);
     QFile input(path);
     QSaveFile output(ctx.DataFolder + QStringLiteral("Clock.txt"));
@@ -88,7 +89,11 @@ bool ConvertPollFile(AppContext& ctx, const QString& path)
             line.chop(1);
         if (const auto punch = parsePollLine(QString::fromLatin1(line)))
             ok = output.write(clockLine(*punch).toLatin1() + "\r\n") >= 0;
+        else if (!line.trimmed().isEmpty())
+            ++notPunches;
     }
+    if (skipped)
+        *skipped = notPunches;
     ok = ok && output.commit();
     ctx.op.setBusy(false);
     return ok;

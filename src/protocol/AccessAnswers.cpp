@@ -52,22 +52,46 @@ QString ListEntry::line() const
     return id + QLatin1Char(',') + QStringLiteral("%1").arg(schedule, 3, 10, QLatin1Char('0'));
 }
 
-ListEntry readListEntry(const QByteArray& answer, bool framed)
+namespace {
+
+// The answer's text with the line end on: a frame's inside, or the whole line.
+std::optional<QByteArray> listAnswerText(const QByteArray& answer, bool framed)
+{
+    if (framed)
+        return frameBody(answer);
+    return answer;
+}
+
+} // namespace
+
+std::optional<QByteArray> listEndLineEnd(const QByteArray& answer, bool framed)
+{
+    const auto text = listAnswerText(answer, framed);
+    if (!text || !text->startsWith("END"))
+        return std::nullopt;
+    const QByteArray end = text->mid(3);
+    if (end.isEmpty() || end == "\r" || end == "\n" || end == "\r\n")
+        return end;
+    return std::nullopt;
+}
+
+ListEntry readListEntry(const QByteArray& answer, bool framed, const QByteArray& lineEnd)
 {
     ListEntry entry;
-    const auto body = answerBody(answer, framed);
-    if (!body || body->isEmpty())
-        return entry;
-    if (isEndMarker(QString::fromLatin1(*body))) {
+    if (listEndLineEnd(answer, framed)) {
         entry.kind = ListEntry::End;
         return entry;
     }
-    const QString id = QString::fromLatin1(cleanText(body->chopped(1))).trimmed();
+    const auto text = listAnswerText(answer, framed);
+    if (!text || !text->endsWith(lineEnd) || text->size() <= lineEnd.size())
+        return entry;
+    const QByteArray body = text->chopped(lineEnd.size());
+    const QString id = QString::fromLatin1(cleanText(body.chopped(1))).trimmed();
     if (id.isEmpty())
         return entry;
     entry.kind = ListEntry::Entry;
     entry.id = id;
-    entry.schedule = quint8(body->back());
+    entry.schedule = quint8(body.back());
     return entry;
 }
 

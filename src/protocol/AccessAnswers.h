@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tikora {
 
 // The answers of the access-list transfers: adding cards and schedules,
@@ -30,8 +32,15 @@ struct ListEntry
 // An entry is the card ID right-aligned with spaces, then one byte whose
 // value is the card's schedule, whatever that value is (0, 2, 3, 6, 10 and 13
 // are schedules like any other). The entry is taken by position after the
-// line's own framing is off; only the ID is cleaned. END alone ends the list.
-ListEntry readListEntry(const QByteArray& answer, bool framed);
+// frame and the reader's line end `lineEnd` are off; only the ID is cleaned.
+// END alone ends the list. An entry that does not end in `lineEnd` is none.
+ListEntry readListEntry(const QByteArray& answer, bool framed, const QByteArray& lineEnd);
+
+// The line end (nothing, CR, LF or CR LF; inside the frame on a framed line)
+// that the reader put after END; nothing when the answer is not END. A reader
+// ends its entries the way it ends END, and only END shows it: an entry's
+// last byte may be a CR or an LF that is its schedule.
+std::optional<QByteArray> listEndLineEnd(const QByteArray& answer, bool framed);
 
 // The log texts of an add-card and an add-schedule answer, by its first character.
 QString GetEmployeeDldResponse(const QString& answer);

@@ -21,19 +21,32 @@ bool isPrintable(char c)
 
 } // namespace
 
-std::optional<QByteArray> answerBody(const QByteArray& answer, bool framed)
+std::optional<QByteArray> frameBody(const QByteArray& answer)
 {
-    if (framed) {
-        if (answer.size() < 2 || answer.front() != ctl::STX || answer.back() != ctl::ETX)
-            return std::nullopt;
-        return answer.mid(1, answer.size() - 2);
-    }
-    QByteArray body = answer;
+    if (answer.size() < 2 || answer.front() != ctl::STX || answer.back() != ctl::ETX)
+        return std::nullopt;
+    return answer.mid(1, answer.size() - 2);
+}
+
+QByteArray withoutLineEnd(const QByteArray& text)
+{
+    QByteArray body = text;
     if (body.endsWith('\n'))
         body.chop(1);
     if (body.endsWith('\r'))
         body.chop(1);
     return body;
+}
+
+std::optional<QByteArray> answerBody(const QByteArray& answer, bool framed)
+{
+    if (framed) {
+        const auto body = frameBody(answer);
+        if (!body)
+            return std::nullopt;
+        return withoutLineEnd(*body);
+    }
+    return withoutLineEnd(answer);
 }
 
 bool fitsRecordForm(const QByteArray& body, AnswerKind kind)

@@ -17,9 +17,16 @@ enum class ListAnswer {
 };
 
 // The text of a whole answer without its frame (STX ... ETX, nothing in front
-// of the STX) or its line end (CR, CR LF). Nothing when a frame was expected
-// and the answer is not one clean frame.
+// of the STX) and without its line end: readers end a line with CR, CR LF or
+// nothing, and some put CR, LF or CR LF inside the frame before the ETX.
+// Nothing when a frame was expected and the answer is not one clean frame.
 std::optional<QByteArray> answerBody(const QByteArray& answer, bool framed);
+
+// What is between the STX and the ETX of one clean frame, line end and all.
+std::optional<QByteArray> frameBody(const QByteArray& answer);
+
+// `text` without one line end (CR LF, CR or LF) at its end.
+QByteArray withoutLineEnd(const QByteArray& text);
 
 // Judges a whole answer to "l" of a stand-alone (kind 4) or data-collector
 // (kind 6) reader. A record is the form of its mode: STA a code character and

@@ -40,6 +40,15 @@ class TestAccessAnswers : public QObject
         QTest::newRow("frame, schedule 3 not yet all here")
             << true << L{STX + "  4471" + ETX} << QByteArray() << STX + "  4471" + ETX;
         QTest::newRow("frame, END") << true << L{STX + "END" + ETX} << STX + "END" + ETX << QByteArray();
+        QTest::newRow("frame, schedule 3 then CR LF inside")
+            << true << L{STX + "  4471" + ETX + "\r", "\n" + ETX} << STX + "  4471" + ETX + "\r\n" + ETX
+            << QByteArray();
+        QTest::newRow("frame, schedule 3 then LF inside")
+            << true << L{STX + "  4471" + ETX + "\n" + ETX} << STX + "  4471" + ETX + "\n" + ETX
+            << QByteArray();
+        QTest::newRow("frame, schedule 12 then CR inside")
+            << true << L{STX + entry("  4471", 12) + "\r" + ETX} << STX + entry("  4471", 12) + "\r" + ETX
+            << QByteArray();
         QTest::newRow("line, schedule 13")
             << false << L{"  4471\r", "\r"} << QByteArray("  4471\r\r") << QByteArray();
         QTest::newRow("network line, schedule 13")
@@ -73,34 +82,75 @@ class TestAccessAnswers : public QObject
     }
 
     // The record is taken by position: the final byte is the schedule,
-    // whatever its value, on every line.
+    // whatever its value, on every line and with every line end the reader
+    // uses (which its END shows).
     void listEntries_data()
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("framed");
+        QTest::addColumn<QByteArray>("lineEnd");
         QTest::addColumn<QString>("line"); // "END", "-" for no entry
         const int schedules[] = {0, 2, 3, 6, 8, 10, 12, 13, 65, 200};
         for (int s : schedules) {
             const QString expected = QStringLiteral("4471,%1").arg(s, 3, 10, QLatin1Char('0'));
-            QTest::addRow("framed %d", s) << STX + entry("  4471", s) + ETX << true << expected;
-            QTest::addRow("serial %d", s) << entry("  4471", s) + "\r" << false << expected;
+            for (const QByteArray& end :
+                 {QByteArray(), QByteArray("\r"), QByteArray("\n"), QByteArray("\r\n")}) {
+                const QByteArray shown = end.toPercentEncoding();
+                QTest::addRow("framed %d, %s inside", s, shown.constData())
+                    << STX + entry("  4471", s) + end + ETX << true << end << expected;
+            }
+            QTest::addRow("serial %d", s)
+                << entry("  4471", s) + "\r" << false << QByteArray("\r") << expected;
+            QTest::addRow("serial %d, no line end", s)
+                << entry("  4471", s) << false << QByteArray() << expected;
         }
-        QTest::newRow("backspace in the ID") << STX + "  44X\b71" + char(7) + ETX << true << "4471,007";
-        QTest::newRow("END framed") << STX + "END" + ETX << true << "END";
-        QTest::newRow("END on a line") << QByteArray("END\r") << false << "END";
-        QTest::newRow("only spaces and a schedule") << QByteArray("    \x05\r") << false << "-";
-        QTest::newRow("a broken frame") << QByteArray("x") + STX + "  4471\x05" << true << "-";
+        QTest::newRow("backspace in the ID")
+            << STX + "  44X\b71" + char(7) + ETX << true << QByteArray() << "4471,007";
+        QTest::newRow("END framed") << STX + "END" + ETX << true << QByteArray() << "END";
+        QTest::newRow("END framed with CR LF") << STX + "END\r\n" + ETX << true << QByteArray() << "END";
+        QTest::newRow("END on a line") << QByteArray("END\r") << false << QByteArray("\r") << "END";
+        QTest::newRow("only spaces and a schedule")
+            << QByteArray("    \x05\r") << false << QByteArray("\r") << "-";
+        QTest::newRow("a broken frame")
+            << QByteArray("x") + STX + "  4471\x05" << true << QByteArray() << "-";
+        QTest::newRow("not the END's line end")
+            << STX + "  4471\x05" + ETX << true << QByteArray("\r") << "-";
     }
     void listEntries()
     {
         QFETCH(QByteArray, answer);
         QFETCH(bool, framed);
+        QFETCH(QByteArray, lineEnd);
         QFETCH(QString, line);
-        const ListEntry e = readListEntry(answer, framed);
+        const ListEntry e = readListEntry(answer, framed, lineEnd);
         const QString got = e.kind == ListEntry::End     ? QStringLiteral("END")
                             : e.kind == ListEntry::Entry ? e.line()
                                                          : QStringLiteral("-");
         QCOMPARE(got, line);
+    }
+
+    // END tells the line end a reader puts after its entries.
+    void endLineEnd_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("framed");
+        QTest::addColumn<QByteArray>("lineEnd"); // "-": not END
+        QTest::newRow("frame") << STX + "END" + ETX << true << QByteArray();
+        QTest::newRow("frame with CR") << STX + "END\r" + ETX << true << QByteArray("\r");
+        QTest::newRow("frame with LF") << STX + "END\n" + ETX << true << QByteArray("\n");
+        QTest::newRow("frame with CR LF") << STX + "END\r\n" + ETX << true << QByteArray("\r\n");
+        QTest::newRow("line with CR") << QByteArray("END\r") << false << QByteArray("\r");
+        QTest::newRow("line without") << QByteArray("END") << false << QByteArray();
+        QTest::newRow("an entry") << STX + "ENDS\x05" + ETX << true << QByteArray("-");
+        QTest::newRow("END in a broken frame") << QByteArray("END") << true << QByteArray("-");
+    }
+    void endLineEnd()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, framed);
+        QFETCH(QByteArray, lineEnd);
+        const auto got = listEndLineEnd(answer, framed);
+        QCOMPARE(got.value_or("-"), lineEnd);
     }
 
     void shortAnswers_data()

@@ -35,6 +35,7 @@ struct Setup
     int baud = 9600;
     bool pacing = false;
     int splitGapMs = 0;
+    readersim::Dialect dialect = {}; // how the readers end their list entries
 };
 
 // The people and schedules every source holds: schedules whose numbers are
@@ -134,7 +135,10 @@ std::unique_ptr<SimRig> makeRig(const Setup& s)
 {
     auto rig = std::make_unique<SimRig>(s.line, ReaderMode::STA, QList<int>{1, 2});
     for (const QString& reader : rig->sim().readerNames())
-        rig->sim().modifyReader(reader, [&](readersim::ReaderState& r) { r.line.baud = s.baud; });
+        rig->sim().modifyReader(reader, [&](readersim::ReaderState& r) {
+            r.line.baud = s.baud;
+            r.dialect = s.dialect;
+        });
     if (s.line != SimRig::Line::Tcp) {
         rig->sim().setPacing(QStringLiteral("line"), s.pacing);
         rig->home.put(setting::Communication, QStringLiteral("Settings"),
@@ -235,6 +239,21 @@ class TestAccessTransfers : public QObject
             << Setup{L::RS485, true, Source::Text, 1200, true};
         QTest::newRow("TCP/IP, Pelto") << Setup{L::Tcp, false, Source::Pelto};
         QTest::newRow("TCP/IP split segments, Gardo") << Setup{L::Tcp, false, Source::Gardo, 9600, false, 40};
+        // Readers that end their entries their own way; schedules 10 and 13
+        // are line-end bytes themselves.
+        using readersim::LineEnd;
+        QTest::newRow("RS232 entries without a line end")
+            << Setup{L::RS232, false, Source::Text, 9600, false, 0, {.recordEnd = LineEnd::None}};
+        QTest::newRow("RS232 1200 baud paced, entries end in CR LF")
+            << Setup{L::RS232, false, Source::Text, 1200, true, 0, {.recordEnd = LineEnd::CRLF}};
+        QTest::newRow("RS232 split, entries end in CR LF")
+            << Setup{L::RS232, false, Source::Text, 9600, false, 150, {.recordEnd = LineEnd::CRLF}};
+        QTest::newRow("TCP/IP entries without a line end")
+            << Setup{L::Tcp, false, Source::Text, 9600, false, 0, {.recordEnd = LineEnd::None}};
+        for (const auto& [name, end] :
+             {std::pair{"CR", LineEnd::CR}, {"LF", LineEnd::LF}, {"CR LF", LineEnd::CRLF}})
+            QTest::addRow("RS485 all readers, %s inside the frame", name)
+                << Setup{L::RS485, true, Source::Text, 9600, false, 0, {.frameEnd = end}};
     }
     void roundTrip()
     {

@@ -145,7 +145,9 @@ class TestCliAttendance : public QObject
         QVERIFY(init(dir));
         const QString db = dir.filePath("pelto.db");
         const QString poll = dir.filePath("Data10306.log");
-        writeFile(poll, pollFile());
+        // A line torn by a write that failed, ended by the next poll, and the line that is
+        // not a punch: counted, never punches.
+        writeFile(poll, pollFile() + "9507,03/0\r\n");
         // Text files keep no punches.
         CliResult run = cli(home(dir) << "import" << poll);
         QCOMPARE(run.status, 1);
@@ -175,7 +177,7 @@ class TestCliAttendance : public QObject
         QVERIFY2(run.out.contains("Clock data was imported successfully!"), qPrintable(run.out));
         for (const char* line :
              {"Punches read: 11\n", "Clock-ins: 5\n", "Closes: 5\n", "Swaps: 0\n", "Duplicates skipped: 0\n",
-              "Unknown people skipped: 1\n", "Unreadable rows skipped: 0\n"})
+              "Unknown people skipped: 1\n", "Unreadable rows skipped: 2\n"})
             QVERIFY2(run.out.contains(QLatin1String(line)), line);
         QVERIFY(!QFile::exists(dir.filePath("Data/Clock.txt")));
         // Again: every punch is already there.

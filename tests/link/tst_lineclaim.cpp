@@ -100,7 +100,29 @@ class tst_lineclaim : public QObject
                  LineClaim::serialLine(device));
         QCOMPARE(LineClaim::serialLine(QStringLiteral("/dev/does-not-exist")),
                  QStringLiteral("/dev/does-not-exist"));
-        QCOMPARE(LineClaim::netLine(QStringLiteral("Gate.Example"), 23), QStringLiteral("gate.example:23"));
+        QCOMPARE(LineClaim::netLine(QStringLiteral("Gate.Invalid"), 23), QStringLiteral("gate.invalid:23"));
+    }
+
+    // One network reader entered under two host names is one line: while
+    // another process holds it by one name, a claim by the other name waits.
+    void oneReaderUnderTwoHostNames()
+    {
+        QCOMPARE(LineClaim::netLine(QStringLiteral("localhost"), 4023),
+                 LineClaim::netLine(QStringLiteral("127.0.0.1"), 4023));
+        QVERIFY(LineClaim::netLine(QStringLiteral("127.0.0.1"), 4023) !=
+                LineClaim::netLine(QStringLiteral("127.0.0.1"), 4024));
+        QProcess holder;
+        holder.start(QStringLiteral("flock"),
+                     {QStringLiteral("-o"), LineClaim::lockFile(LineClaim::netLine("127.0.0.1", 4023)),
+                      QStringLiteral("sleep"), QStringLiteral("10")});
+        QVERIFY(holder.waitForStarted());
+        const QString byName = LineClaim::netLine(QStringLiteral("LocalHost"), 4023);
+        QTRY_VERIFY(!LineClaim(byName).tryTake());
+        LineClaim claim(byName);
+        QVERIFY(!claim.take(200, 50));
+        holder.kill();
+        holder.waitForFinished();
+        QVERIFY(claim.take(5000, 50));
     }
 
     void traceReadsBackWhatWasWritten_data()

@@ -12,8 +12,13 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+#include <span>
+
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #endif
 
@@ -61,7 +66,42 @@ struct Setup
     int pollTimeOut = 100;
     int machineSpeed = 5;
     Faults faults;
+    readersim::Dialect dialect;
 };
+
+struct DialectRow
+{
+    const char* name;
+    readersim::Dialect dialect;
+};
+
+// The line ends readers use for their listings: after the text on an
+// unaddressed line or the network, inside the frame on RS485.
+const DialectRow unframedDialects[] = {{"no line end", {.recordEnd = readersim::LineEnd::None}},
+                                       {"CR", {.recordEnd = readersim::LineEnd::CR}},
+                                       {"CR LF", {.recordEnd = readersim::LineEnd::CRLF}}};
+const DialectRow framedDialects[] = {{"CR in the frame", {.frameEnd = readersim::LineEnd::CR}},
+                                     {"LF in the frame", {.frameEnd = readersim::LineEnd::LF}},
+                                     {"CR LF in the frame", {.frameEnd = readersim::LineEnd::CRLF}}};
+
+// Every row of `rows` again under each dialect of its line. Answers without a
+// line end are whole only by the quiet after them: such a reader cannot
+// pause inside an answer or send two at once, so those rows are left out.
+template <typename Row> void acrossDialects(const QList<std::pair<QByteArray, Setup>>& rows, Row row)
+{
+    for (const auto& [name, setup] : rows) {
+        row(name, setup);
+        const bool framed = setup.line == SimRig::Line::RS485;
+        for (const DialectRow& d : framed ? std::span(framedDialects) : std::span(unframedDialects)) {
+            if (d.dialect.recordEnd == readersim::LineEnd::None &&
+                (setup.faults.splitGapMs > 0 || setup.faults.recordsPerAnswer > 1))
+                continue;
+            Setup s = setup;
+            s.dialect = d.dialect;
+            row(name + ", " + d.name, s);
+        }
+    }
+}
 
 Setup on(SimRig::Line line, Faults faults = {})
 {
@@ -97,6 +137,7 @@ std::unique_ptr<SimRig> makeRig(const Setup& s, const QList<readersim::Record>& 
     rig->sim().modifyReader(reader, [&](readersim::ReaderState& r) {
         r.line.baud = s.baud;
         r.records = records;
+        r.dialect = s.dialect;
     });
     if (s.line != SimRig::Line::Tcp) {
         rig->sim().setPacing(QStringLiteral("line"), s.pacing);
@@ -128,25 +169,28 @@ class TestPollHostile : public QObject
     void wholeListingIsKeptThenErased_data()
     {
         QTest::addColumn<Setup>("setup");
-        const auto row = [](const char* name, Setup s) { QTest::newRow(name) << s; };
         using L = SimRig::Line;
-        row("RS485 300 baud paced", paced(L::RS485, 300));
-        row("RS485 1200 baud paced", paced(L::RS485, 1200));
-        row("RS485 2400 baud paced", paced(L::RS485, 2400));
-        row("RS232 1200 baud paced", paced(L::RS232, 1200));
-        row("RS232 2400 baud paced", paced(L::RS232, 2400));
-        row("RS485 9600 without pauses", withoutPauses(L::RS485));
-        row("RS232 9600 without pauses", withoutPauses(L::RS232));
-        row("RS485 answers in halves", on(L::RS485, {.splitGapMs = 150}));
-        row("RS232 answers in halves", on(L::RS232, {.splitGapMs = 150}));
-        row("TCP answers in two segments", on(L::Tcp, {.splitGapMs = 150}));
-        row("TCP two records in a segment", on(L::Tcp, {.recordsPerAnswer = 2}));
-        row("TCP three records in a segment", on(L::Tcp, {.recordsPerAnswer = 3}));
-        row("RS232 records merged", on(L::RS232, {.recordsPerAnswer = 2}));
-        row("TCP merged and split", on(L::Tcp, {.splitGapMs = 100, .recordsPerAnswer = 2}));
-        // The rewind's ACK comes in whatever form holds it.
-        row("RS485 rewind confirmed by a bare ACK", on(L::RS485, {.ackAnswer = "\x06"}));
-        row("RS485 noise around the rewind's ACK", on(L::RS485, {.ackAnswer = "#\x02\x06\x03!"}));
+        const QList<std::pair<QByteArray, Setup>> rows = {
+            {"RS485 300 baud paced", paced(L::RS485, 300)},
+            {"RS485 1200 baud paced", paced(L::RS485, 1200)},
+            {"RS485 2400 baud paced", paced(L::RS485, 2400)},
+            {"RS232 1200 baud paced", paced(L::RS232, 1200)},
+            {"RS232 2400 baud paced", paced(L::RS232, 2400)},
+            {"RS485 9600 without pauses", withoutPauses(L::RS485)},
+            {"RS232 9600 without pauses", withoutPauses(L::RS232)},
+            {"RS485 answers in halves", on(L::RS485, {.splitGapMs = 150})},
+            {"RS232 answers in halves", on(L::RS232, {.splitGapMs = 150})},
+            {"TCP", on(L::Tcp)},
+            {"TCP answers in two segments", on(L::Tcp, {.splitGapMs = 150})},
+            {"TCP two records in a segment", on(L::Tcp, {.recordsPerAnswer = 2})},
+            {"TCP three records in a segment", on(L::Tcp, {.recordsPerAnswer = 3})},
+            {"RS232 records merged", on(L::RS232, {.recordsPerAnswer = 2})},
+            {"TCP merged and split", on(L::Tcp, {.splitGapMs = 100, .recordsPerAnswer = 2})},
+            // The rewind's ACK comes in whatever form holds it.
+            {"RS485 rewind confirmed by a bare ACK", on(L::RS485, {.ackAnswer = "\x06"})},
+            {"RS485 noise around the rewind's ACK", on(L::RS485, {.ackAnswer = "#\x02\x06\x03!"})},
+        };
+        acrossDialects(rows, [](const QByteArray& name, const Setup& s) { QTest::newRow(name) << s; });
     }
 
     void wholeListingIsKeptThenErased()
@@ -172,20 +216,28 @@ class TestPollHostile : public QObject
     {
         QTest::addColumn<Setup>("setup");
         QTest::addColumn<QString>("why");
-        const auto row = [](const char* name, Setup s, const char* why) { QTest::newRow(name) << s << why; };
         for (SimRig::Line line : {SimRig::Line::RS232, SimRig::Line::RS485, SimRig::Line::Tcp}) {
             const QByteArray where = line == SimRig::Line::RS232   ? "RS232 "
                                      : line == SimRig::Line::RS485 ? "RS485 "
                                                                    : "TCP ";
-            row(where + "NAK to everything", on(line, {.nakAll = true}),
-                "the reader did not acknowledge the command");
-            row(where + "silent", on(line, {.silent = true}), "the reader is not responding");
-            row(where + "noise before every answer", on(line, {.garbageBytes = 5}), "not a record");
-            row(where + "stops mid-record", on(line, {.cutAfterBytes = 9}), "incomplete");
-            row(where + "floods", on(line, {.floodBytes = 300000}), "too long");
+            const QList<std::pair<QByteArray, Setup>> rows = {
+                {where + "NAK to everything", on(line, {.nakAll = true})},
+                {where + "silent", on(line, {.silent = true})},
+                {where + "noise before every answer", on(line, {.garbageBytes = 5})},
+                {where + "stops mid-record", on(line, {.cutAfterBytes = 9})},
+                {where + "floods", on(line, {.floodBytes = 300000})},
+            };
+            const char* whys[] = {"the reader did not acknowledge the command",
+                                  "the reader is not responding", "not a record", "incomplete", "too long"};
+            acrossDialects(rows, [&](const QByteArray& name, const Setup& s) {
+                const auto at = std::find_if(rows.begin(), rows.end(),
+                                             [&](const auto& r) { return name.startsWith(r.first); });
+                QTest::newRow(name) << s << QString::fromLatin1(whys[at - rows.begin()]);
+            });
         }
-        row("RS485 rewind answered by noise", on(SimRig::Line::RS485, {.ackAnswer = "#?!"}),
-            "the reader sent an incomplete answer to the rewind (lr)");
+        QTest::newRow("RS485 rewind answered by noise")
+            << on(SimRig::Line::RS485, {.ackAnswer = "#?!"})
+            << QStringLiteral("the reader sent an incomplete answer to the rewind (lr)");
     }
 
     void brokenListingIsNotErased()
@@ -250,6 +302,9 @@ class TestPollHostile : public QObject
         engine.PollAndPurge();
         QVERIFY(setrlimit(RLIMIT_FSIZE, &before) == 0);
         std::signal(SIGXFSZ, previousHandler);
+        // The question says why the write failed, in the system's words.
+        const QString asked = rig->op().texts().join('\n');
+        QVERIFY2(asked.contains(QString::fromLocal8Bit(strerror(EFBIG))), qPrintable(asked));
 
         QCOMPARE(rig->sim().recordsLeft(SimRig::readerName()), int(records.size()));
         QStringList lines = pollFileLines(rig->ctx());

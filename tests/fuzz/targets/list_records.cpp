@@ -1,7 +1,7 @@
 // The access-list answers: list entries, add-card and add-schedule answers,
 // schedule read-outs. Properties: an entry the reader sends (its card ID
 // right-aligned with spaces, then one byte that is the schedule, whatever its
-// value) reads back as that ID and schedule on every line ending; any answer
+// value) reads back as that ID and schedule on every line ending its END shows; any answer
 // reads as an entry with a clean ID or as no entry; cleaning leaves no line
 // end or backspace and takes a frame's own bytes off; a schedule read-out is
 // seven day lines or none.
@@ -15,16 +15,22 @@ using tikora::fuzz::visible;
 
 namespace {
 
-// How the line ends a whole answer: a frame, CR (serial) or CR LF (network).
-QByteArray wrapped(const QByteArray& body, uint8_t line)
+// How a reader ends a whole answer: a frame with or without a line end inside
+// it, CR (serial; the LF of a CR LF is dropped before an answer is read) or
+// nothing. The second value is the line end the reader's END shows.
+std::pair<QByteArray, QByteArray> wrapped(const QByteArray& body, uint8_t line)
 {
-    switch (line % 3) {
+    static const QByteArray ends[] = {QByteArray(), "\r", "\n", "\r\n"};
+    switch (line % 6) {
     case 0:
-        return char(ctl::STX) + body + char(ctl::ETX);
     case 1:
-        return body + '\r';
+    case 2:
+    case 3:
+        return {char(ctl::STX) + body + ends[line % 6] + char(ctl::ETX), ends[line % 6]};
+    case 4:
+        return {body + '\r', "\r"};
     default:
-        return body + "\r\n";
+        return {body, {}};
     }
 }
 
@@ -48,7 +54,8 @@ void checkEntryReadsBack(tikora::fuzz::Input& in)
     // A body that is the end marker is the end, whatever else it could be.
     if (isEndMarker(QString::fromLatin1(body)))
         return;
-    const ListEntry e = readListEntry(wrapped(body, line), line % 3 == 0);
+    const auto [answer, lineEnd] = wrapped(body, line);
+    const ListEntry e = readListEntry(answer, line % 6 < 4, lineEnd);
     FUZZ_CHECK(e.kind == ListEntry::Entry, "an entry not read as one", visible(body));
     FUZZ_CHECK(e.id == QString::fromLatin1(id), "an entry's ID changed",
                visible(body) + " -> " + visible(e.id));
@@ -68,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool framed = choice & 0x10;
     const QByteArray answer = in.rest();
 
-    const ListEntry e = readListEntry(answer, framed);
+    const ListEntry e = readListEntry(answer, framed, framed ? QByteArray() : QByteArray("\r"));
     if (e.kind == ListEntry::Entry) {
         FUZZ_CHECK(!e.id.isEmpty() && e.id == e.id.trimmed(), "an entry with a blank or padded ID",
                    visible(answer));

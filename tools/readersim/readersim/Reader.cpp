@@ -111,6 +111,37 @@ QChar parityLetter(Parity parity)
     return QLatin1Char('n');
 }
 
+QByteArray lineEndBytes(LineEnd end, const QByteArray& usual)
+{
+    switch (end) {
+    case LineEnd::Usual:
+        return usual;
+    case LineEnd::None:
+        return {};
+    case LineEnd::CR:
+        return "\r";
+    case LineEnd::LF:
+        return "\n";
+    case LineEnd::CRLF:
+        return "\r\n";
+    }
+    return usual;
+}
+
+bool parseLineEnd(const QString& text, LineEnd* end)
+{
+    static const QMap<QString, LineEnd> names{{QStringLiteral("usual"), LineEnd::Usual},
+                                              {QStringLiteral("none"), LineEnd::None},
+                                              {QStringLiteral("cr"), LineEnd::CR},
+                                              {QStringLiteral("lf"), LineEnd::LF},
+                                              {QStringLiteral("crlf"), LineEnd::CRLF}};
+    const auto it = names.find(text.toLower());
+    if (it == names.end())
+        return false;
+    *end = *it;
+    return true;
+}
+
 Reader::Reader(ReaderState initial, quint32 seed) : m_state(std::move(initial)), m_rng(seed)
 {
     if (!m_state.clock.isValid())
@@ -394,12 +425,15 @@ Reply Reader::listNext(const Command& command)
     if (isProtected())
         return Reply::nak();
     if (m_listCursor >= m_state.records.size())
-        return Reply::data("END", framed);
+        return Reply::listed("END", framed);
     QByteArray text = recordText(m_state.records.at(m_listCursor));
     if (!framed && m_state.faults.recordsPerAnswer > 1) {
         // Several records leave together, each with its line end (the last
         // one's is added with the answer); END follows the last record.
-        const QByteArray end = command.channel == Channel::Network ? "\r\n" : "\r";
+        const QByteArray usual = command.channel == Channel::Network ? "\r\n" : "\r";
+        QByteArray end = lineEndBytes(m_state.dialect.recordEnd, usual);
+        if (end.isEmpty())
+            end = usual; // records without a line end cannot leave together
         ++m_listCursor;
         ++m_state.recordsUploaded;
         for (int i = 1; i < m_state.faults.recordsPerAnswer; ++i) {
@@ -411,7 +445,7 @@ Reply Reader::listNext(const Command& command)
             ++m_listCursor;
             ++m_state.recordsUploaded;
         }
-        return Reply::data(text, false);
+        return Reply::listed(text, false);
     }
     if (framed) {
         // The cursor moves on when the host confirms; an unconfirmed record is sent again.
@@ -420,14 +454,14 @@ Reply Reader::listNext(const Command& command)
         ++m_listCursor;
         ++m_state.recordsUploaded;
     }
-    return Reply::data(text, framed);
+    return Reply::listed(text, framed);
 }
 
 Reply Reader::listEntryNext(const Command& command)
 {
     const bool framed = command.channel == Channel::Framed;
     if (m_entryCursor >= m_state.accessList.size())
-        return Reply::data("END", framed);
+        return Reply::listed("END", framed);
     const AccessEntry& entry = m_state.accessList.at(m_entryCursor);
     QByteArray text = entry.cardId.toLatin1().rightJustified(m_state.idSize, ' ');
     text.append(char(entry.schedule & 0xff));
@@ -435,7 +469,7 @@ Reply Reader::listEntryNext(const Command& command)
         m_pending = Pending::Entry;
     else
         ++m_entryCursor;
-    return Reply::data(text, framed);
+    return Reply::listed(text, framed);
 }
 
 Reply Reader::jNext(const Command& command)
@@ -933,18 +967,20 @@ QList<Piece> shapeAnswer(Reader& reader, Channel channel, const Reply& reply)
         return shapeBytes(reader, reader.state().faults.ackAnswer);
     QByteArray bytes = reply.payload();
     const bool text = reply.kind == Reply::Kind::Text;
+    // Only the listings speak the reader's dialect.
+    const Dialect dialect = reply.listing ? reader.state().dialect : Dialect{};
     switch (channel) {
     case Channel::Framed:
         if (!reply.bare)
-            bytes = char(2) + bytes + char(3);
+            bytes = char(2) + bytes + lineEndBytes(dialect.frameEnd, {}) + char(3);
         break;
     case Channel::Serial:
         if (text)
-            bytes += '\r';
+            bytes += lineEndBytes(dialect.recordEnd, "\r");
         break;
     case Channel::Network:
         if (text)
-            bytes += "\r\n";
+            bytes += lineEndBytes(dialect.recordEnd, "\r\n");
         break;
     }
     return shapeBytes(reader, bytes);

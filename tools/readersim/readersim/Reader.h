@@ -26,12 +26,19 @@ struct Reply
     QByteArray text;       // for Kind::Text
     bool awaitAck = false; // a framed data answer the host confirms with ACK
     bool bare = false;     // sent as it stands, even where answers are framed
+    bool listing = false;  // an answer of a listing: ended in the reader's dialect
 
     static Reply none() { return {}; }
     static Reply ack() { return {Kind::Ack, {}, false}; }
     static Reply nak() { return {Kind::Nak, {}, false}; }
     static Reply nul(bool await) { return {Kind::Nul, {}, await}; }
     static Reply data(QByteArray text, bool await) { return {Kind::Text, std::move(text), await}; }
+    static Reply listed(QByteArray text, bool await)
+    {
+        Reply r{Kind::Text, std::move(text), await};
+        r.listing = true;
+        return r;
+    }
     bool isNone() const { return kind == Kind::None; }
     QByteArray payload() const; // the bytes of the answer without framing or line end
 };

@@ -139,6 +139,13 @@ bool readerFromJson(const QJsonObject& o, quint32 seed, const QDateTime& default
     n.nameServer2 = net.value(QLatin1String("nameServer2")).toString(n.nameServer2);
     n.inactivityTimeoutSec = net.value(QLatin1String("inactivityTimeoutSec")).toInt(n.inactivityTimeoutSec);
     n.greeting = net.value(QLatin1String("greeting")).toString(n.greeting);
+    const QJsonObject dialect = o.value(QLatin1String("dialect")).toObject();
+    if (dialect.contains(QLatin1String("recordEnd")) &&
+        !parseLineEnd(dialect.value(QLatin1String("recordEnd")).toString(), &r->dialect.recordEnd))
+        return fail(error, where + QStringLiteral("recordEnd must be usual, none, cr, lf or crlf"));
+    if (dialect.contains(QLatin1String("frameEnd")) &&
+        !parseLineEnd(dialect.value(QLatin1String("frameEnd")).toString(), &r->dialect.frameEnd))
+        return fail(error, where + QStringLiteral("frameEnd must be usual, none, cr, lf or crlf"));
     return faultsFromJson(o.value(QLatin1String("faults")).toObject(), &r->faults, error);
 }
 

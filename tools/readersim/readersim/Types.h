@@ -73,6 +73,22 @@ struct Faults
     bool operator==(const Faults&) const = default;
 };
 
+// How a reader ends the answers of its listings ("l", "u"); readers differ.
+enum class LineEnd { Usual, None, CR, LF, CRLF };
+
+struct Dialect
+{
+    // After the text on an unaddressed line or the network (Usual: CR on a
+    // serial line, CR LF on the network).
+    LineEnd recordEnd = LineEnd::Usual;
+    // Inside a frame, before the ETX (Usual: nothing).
+    LineEnd frameEnd = LineEnd::Usual;
+    bool operator==(const Dialect&) const = default;
+};
+
+QByteArray lineEndBytes(LineEnd end, const QByteArray& usual);
+bool parseLineEnd(const QString& text, LineEnd* end);
+
 struct NetworkSettings
 {
     QString user = QStringLiteral("wlx");
@@ -125,6 +141,7 @@ struct ReaderState
     // J on RS485: what a reader with nothing waiting answers, unframed (some
     // send a bare NUL or ACK); empty: a framed NUL.
     QByteArray jIdleAnswer = {};
+    Dialect dialect;
     Faults faults;
     bool operator==(const ReaderState&) const = default;
 };
