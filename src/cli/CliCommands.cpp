@@ -8,6 +8,7 @@
 #include "cli/TerminalOperator.h"
 #include "config/ReaderDirectory.h"
 #include "core/AppContext.h"
+#include "core/ReaderText.h"
 #include "core/SettingRules.h"
 #include "core/Settings.h"
 #include "session/Commands.h"
@@ -186,6 +187,15 @@ bool takeFlag(QStringList& args, const QString& flag)
     return false;
 }
 
+// A typed command the reader cannot take, refused before the line is claimed.
+std::optional<QString> typedCommandRefusal(const QStringList& args)
+{
+    const auto fault = args.isEmpty() ? std::nullopt : readerTextFault(args.last());
+    if (!fault)
+        return std::nullopt;
+    return readerTextRefusal(QStringLiteral("The command"), *fault);
+}
+
 int send(CliRun& run)
 {
     QStringList args = run.args;
@@ -290,11 +300,11 @@ const QList<CliCommand>& cliCommands()
          cardCommand(RemoveCardData), ReaderCommand::RemoveCard},
         {QStringLiteral("send"), QStringLiteral("[--serial-programming] TEXT"),
          QStringLiteral("send a command as typed and show the answer"), CliNeeds::Line, 1, 2, send,
-         ReaderCommand::SendCommand},
-        {QStringLiteral("option"), QStringLiteral("NAME [VALUE] | --list | [--nul] TEXT"),
-         QStringLiteral("send a row of the configuration windows by its name (--list shows them), or a "
-                        "configuration command as typed, and show the verdict"),
-         CliNeeds::Line, 1, 2, runOptionCommand},
+         ReaderCommand::SendCommand, typedCommandRefusal},
+        {QStringLiteral("option"), QStringLiteral("NAME [VALUE] | --list"),
+         QStringLiteral("send a row of the configuration windows by its name (--list shows them) and show "
+                        "the verdict"),
+         CliNeeds::Line, 1, 2, runOptionCommand, std::nullopt, optionNameRefusal},
         {QStringLiteral("option --list"),
          {},
          QStringLiteral("list the rows of the configuration windows that option sends by name"),

@@ -55,6 +55,9 @@ struct CliCommand
     // The reader command it is, when the command rules decide whether it is
     // offered (checked before anything reaches the line).
     std::optional<ReaderCommand> offered = std::nullopt;
+    // Arguments refused before the line is claimed or a network reader
+    // greeted (a usage error): nothing reaches the line.
+    std::function<std::optional<QString>(const QStringList& args)> refusal = nullptr;
 };
 
 const QList<CliCommand>& cliCommands();

@@ -11,6 +11,7 @@
 #include "session/ReaderSession.h"
 
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 
 namespace tikora {
@@ -86,21 +87,55 @@ int listRows(CliRun& run)
     return exitcode::Ok;
 }
 
-int rawOption(CliRun& run, QStringList args)
+// Edit distance between two names, case ignored.
+qsizetype distance(const QString& a, const QString& b)
 {
-    const bool withNul = takeFlag(args, QStringLiteral("--nul"));
-    if (args.size() != 1)
-        return usage(run, QStringLiteral(
-                              "Usage: tikora-cli option NAME [VALUE] | option --list | option [--nul] TEXT"));
-    const int errorsBefore = run.op.errorsShown();
-    bool sent = false;
-    const QString result = SendOptionCommand(run.session, args.first(), withNul, &sent);
-    if (!result.isEmpty())
-        run.out << TerminalOperator::terminalText(result);
-    if (!sent || run.op.errorsShown() > errorsBefore || result == CommandNotAcknowledged)
-        return exitcode::Failed;
-    return exitcode::Ok;
+    QList<qsizetype> row(b.size() + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype above = row[j];
+            const bool same = a[i - 1].toLower() == b[j - 1].toLower();
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
 }
+
+} // namespace
+
+// A name that is no row is never sent: raw text goes through send.
+std::optional<QString> optionNameRefusal(const QStringList& args)
+{
+    if (args.isEmpty())
+        return QStringLiteral("Usage: tikora-cli option NAME [VALUE] | option --list");
+    const QString name = args.first();
+    if (FindOptionRow(name))
+        return std::nullopt;
+    QList<std::pair<qsizetype, QString>> ranked;
+    for (const OptionRow& row : OptionRows())
+        ranked.append({distance(name, row.name), row.name});
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList nearest;
+    // The name as typed, its control characters shown as '?' on the terminal.
+    QString shown = name;
+    for (QChar& c : shown) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    }
+    for (qsizetype i = 0; i < std::min<qsizetype>(3, ranked.size()); ++i)
+        nearest << ranked.at(i).second;
+    return QStringLiteral("%1 is no option name. The nearest are: %2. tikora-cli option --list shows them "
+                          "all; tikora-cli send sends a command as typed.")
+        .arg(shown, nearest.join(QStringLiteral(", ")));
+}
+
+namespace {
 
 QString signedSeconds(qint64 seconds)
 {
@@ -143,9 +178,9 @@ int report(CliRun& run, const QList<ReaderClockReport>& reports, bool setting)
 int runOptionCommand(CliRun& run)
 {
     QStringList args = run.args;
-    const OptionRow* row = args.isEmpty() ? nullptr : FindOptionRow(args.first());
-    if (!row)
-        return rawOption(run, args);
+    if (const auto refusal = optionNameRefusal(args))
+        return usage(run, *refusal);
+    const OptionRow* row = FindOptionRow(args.first());
     if (row->value == OptionValue::None ? args.size() != 1 : args.size() != 2)
         return usage(
             run, QStringLiteral("Usage: tikora-cli option %1%2")

@@ -189,6 +189,13 @@ int main(int argc, char* argv[])
         return finish(exitcode::Usage);
     }
 
+    if (command->refusal) {
+        if (const auto why = command->refusal(args)) {
+            err << *why << '\n';
+            return finish(exitcode::Usage);
+        }
+    }
+
     if (command->name == QLatin1String("init"))
         return finish(runInit(initFolder(*options), out, err));
 

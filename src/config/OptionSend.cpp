@@ -26,7 +26,8 @@ bool sendNetworkLine(ReaderSession& session, const QString& text)
         session.tellLineBusy();
         return false;
     }
-    ReaderRequest request{commandBytes(text)};
+    ReaderRequest request;
+    request.typed = text;
     request.netLineEnd = NetLineEnd::CrLf;
     session.discardInput();
     return session.send(request);
@@ -55,11 +56,15 @@ OptionSendResult SendOptionRow(ReaderSession& session, const OptionRow& row, con
         }
         return {sendNetworkLine(session, command.text), QString()};
     }
+    // A display line ends in a CR of its own; some commands take one on the network.
     QString text = command.text;
-    if (row.crOnNetwork && ctx.CommSettings.Interface == TcpIp)
-        text += QLatin1Char('\r');
+    bool closingCr = text.endsWith(QLatin1Char('\r'));
+    if (closingCr)
+        text.chop(1);
+    else
+        closingCr = row.crOnNetwork && ctx.CommSettings.Interface == TcpIp;
     bool sent = false;
-    const QString response = SendOptionCommand(session, text, row.withNul, &sent);
+    const QString response = SendOptionCommand(session, text, row.withNul, &sent, closingCr);
     return {sent, response};
 }
 

@@ -238,9 +238,10 @@ bool NetLink::NetLogin(const QString& user, const QString& password)
 bool NetLink::loginImpl(const QString& user, const QString& password)
 {
     // A line end or other control character inside a credential would reach
-    // the reader as a command of its own.
-    if (holdsControlCharacters(user) || holdsControlCharacters(password)) {
-        m_ctx.op.showError(QString(), ControlCharactersInLogin);
+    // the reader as a command of its own; a character outside Latin-1 would
+    // go out as '?'.
+    if (const auto refusal = loginTextRefusal(user, password)) {
+        m_ctx.op.showError(QString(), *refusal);
         return false;
     }
     m_loginRefusal.clear();

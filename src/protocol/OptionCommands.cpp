@@ -423,8 +423,13 @@ std::optional<QString> loginProblem(const QString& text, const QString& what)
         return QStringLiteral("Please enter the new %1: the reader would accept an empty one.").arg(what);
     if (text.size() > LoginLength)
         return QStringLiteral("The new %1 can hold at most %2 characters.").arg(what).arg(LoginLength);
-    if (holdsControlCharacters(text))
-        return QStringLiteral("The new %1 cannot hold control characters (such as line ends).").arg(what);
+    if (const auto fault = readerTextFault(text)) {
+        // A password's character is not shown, only its position.
+        return QStringLiteral("The new %1 holds a character the reader cannot take (a control character or "
+                              "one outside Latin-1) at position %2: nothing is sent to the reader.")
+            .arg(what)
+            .arg(fault->position);
+    }
     return std::nullopt;
 }
 

@@ -9,7 +9,8 @@
 
 namespace tikora {
 
-QString SendOptionCommand(ReaderSession& session, const QString& text, bool withNul, bool* sent)
+QString SendOptionCommand(ReaderSession& session, const QString& text, bool withNul, bool* sent,
+                          bool closingCr)
 {
     if (sent)
         *sent = false;
@@ -24,7 +25,9 @@ QString SendOptionCommand(ReaderSession& session, const QString& text, bool with
         session.tellLineBusy();
         return {};
     }
-    ReaderRequest request{commandBytes(text), AnswerEnd::Framed, withNul};
+    ReaderRequest request{{}, AnswerEnd::Framed, withNul};
+    request.typed = text;
+    request.closingCr = closingCr;
     // An unaddressed reader's answer, if any, stays in the input buffer.
     if (!session.isAddressed()) {
         session.discardInput();

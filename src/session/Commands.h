@@ -14,8 +14,10 @@ class ReaderSession;
 // reader's answer is read: "Command Acknowledged!", "Command Not
 // Acknowledged!" or the raw answer. "" when nothing was read. Checks the line
 // and the link first and takes the line for the exchange; `sent` tells
-// whether the command went out.
-QString SendOptionCommand(ReaderSession& session, const QString& text, bool withNul, bool* sent = nullptr);
+// whether the command went out. `closingCr`: the command ends in a CR of its
+// own, behind `text`.
+QString SendOptionCommand(ReaderSession& session, const QString& text, bool withNul, bool* sent = nullptr,
+                          bool closingCr = false);
 
 // The cleaning settings of the shared records, now.
 CleanSettings cleanSettings(const AppContext& ctx);

@@ -351,8 +351,8 @@ SendCommandResult SendReaderCommand(ReaderSession& session, const QString& text,
     SendCommandResult result;
     if (!lineFree(session))
         return result;
-    if (holdsControlCharacters(text)) {
-        ctx.op.inform(controlCharactersRefusal(QStringLiteral("A command")), Icon::Information);
+    if (const auto fault = readerTextFault(text)) {
+        ctx.op.inform(readerTextRefusal(QStringLiteral("The command"), *fault), Icon::Information);
         return result;
     }
     if (!session.EnsureLinkReady())
@@ -361,7 +361,9 @@ SendCommandResult SendReaderCommand(ReaderSession& session, const QString& text,
     if (!granted(session, lock))
         return result;
     // No serial programming marker on the network.
-    const auto exchanged = session.exchange({commandBytes(text), AnswerEnd::Quiet, serialProgramming});
+    ReaderRequest request{{}, AnswerEnd::Quiet, serialProgramming};
+    request.typed = text;
+    const auto exchanged = session.exchange(request);
     if (!exchanged)
         return result;
     result.sent = true;

@@ -1,8 +1,10 @@
 #include "session/ReaderSession.h"
 
 #include "core/AppContext.h"
+#include "core/ControlChars.h"
 #include "core/ReaderAddress.h"
 #include "core/ReaderTables.h"
+#include "core/ReaderText.h"
 #include "core/Settings.h"
 #include "core/Wait.h"
 #include "link/ByteTrace.h"
@@ -264,9 +266,29 @@ bool ReaderSession::sendBytes(const QByteArray& bytes)
     return m_serial->SendSerial(bytes);
 }
 
+std::optional<QByteArray> ReaderSession::checkedText(const ReaderRequest& request) const
+{
+    // A command built here may lead with the NUL marker of its own (reset);
+    // a typed one declares it through serialProgramming only.
+    const bool ownMarker = request.typed.isEmpty() && request.text.startsWith(ctl::NUL);
+    const QString text =
+        request.typed.isEmpty() ? QString::fromLatin1(request.text.mid(ownMarker ? 1 : 0)) : request.typed;
+    if (const auto fault = readerTextFault(text)) {
+        m_ctx.op.inform(readerTextRefusal(QStringLiteral("The command"), *fault), Icon::Information);
+        return std::nullopt;
+    }
+    QByteArray bytes = ownMarker ? QByteArray(1, ctl::NUL) + text.toLatin1() : text.toLatin1();
+    if (request.closingCr)
+        bytes += '\r';
+    return bytes;
+}
+
 bool ReaderSession::send(const ReaderRequest& request)
 {
-    const QByteArray framed = frame(request.text, request.serialProgramming, request.netLineEnd);
+    const std::optional<QByteArray> text = checkedText(request);
+    if (!text)
+        return false;
+    const QByteArray framed = frame(*text, request.serialProgramming, request.netLineEnd);
     // RS485 with no reader chosen gives no frame: nothing may go out.
     if (framed.isEmpty())
         return false;

@@ -18,7 +18,10 @@ class ByteTrace;
 class NetLink;
 class SerialLink;
 
-// One command to the current reader, and how its answer ends.
+// One command to the current reader, and how its answer ends. Its text is
+// checked before anything goes out (see readerTextFault): a command with a
+// control character or a character the reader cannot take is refused and
+// reported, and nothing is sent.
 struct ReaderRequest
 {
     QByteArray text;
@@ -28,6 +31,10 @@ struct ReaderRequest
     bool serialProgramming = false; // the NUL marker in front, on serial lines only
     NetLineEnd netLineEnd = NetLineEnd::Cr;
     int answerPauseMs = 0; // waited between the command and its answer
+    // A command as the operator typed it, sent in place of `text`.
+    QString typed = {};
+    // The command ends in a CR of its own (a display line), behind the checked text.
+    bool closingCr = false;
 };
 
 // The program's connection to its readers, one per run of the windows, the
@@ -115,7 +122,8 @@ class ReaderSession final : public QObject
     // exchange is dropped, the command framed and sent, the answer read.
     // Nothing when it could not be sent (the send has reported it).
     std::optional<Answer> exchange(const ReaderRequest& request);
-    // The command framed and sent, no answer read.
+    // The command checked, framed and sent, no answer read. A refused text
+    // is reported with its character and position.
     bool send(const ReaderRequest& request);
     // Bytes as they are on the configured link (confirmations, raw commands).
     bool sendBytes(const QByteArray& bytes);
@@ -158,6 +166,7 @@ class ReaderSession final : public QObject
 
   private:
     void followTraceSetting();
+    std::optional<QByteArray> checkedText(const ReaderRequest& request) const;
 
     AppContext& m_ctx;
     SerialLink* m_serial = nullptr;

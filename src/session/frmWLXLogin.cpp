@@ -76,9 +76,8 @@ void frmWLXLogin::showEvent(QShowEvent* event)
 
 void frmWLXLogin::login()
 {
-    if (holdsControlCharacters(txtUserName->text()) || holdsControlCharacters(txtPassword->text())) {
-        m_session.ctx().op.inform(controlCharactersRefusal(QStringLiteral("The user name or password")),
-                                  Icon::Information);
+    if (const auto refusal = loginTextRefusal(txtUserName->text(), txtPassword->text())) {
+        m_session.ctx().op.inform(*refusal, Icon::Information);
         return;
     }
     // A refused login leaves the window open without a message.

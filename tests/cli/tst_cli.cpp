@@ -450,18 +450,56 @@ class TestCli : public QObject
         if (rig.line() == SimRig::Line::RS485)
             expected += bytes({6});
         QCOMPARE(commandsReceived(rig), expected);
+    }
 
-        rig.clearTraffic();
-        run = cli(rig, {QStringLiteral("option"), QStringLiteral("--nul"), QStringLiteral("|5")});
-        QCOMPARE(run.status, 0);
-        // Only an addressed reader's verdict is read.
-        QCOMPARE(run.out, rig.line() == SimRig::Line::RS485 ? QStringLiteral("Command Acknowledged!\n")
-                          : rig.line() == SimRig::Line::Tcp
-                              ? QStringLiteral("Connection to the server is successful\n"
-                                               "Access Granted\n")
-                              : QString());
-        QCOMPARE(commandsReceived(rig),
-                 onLine(rig, rig.line() == SimRig::Line::Tcp ? QByteArray("|5") : QByteArray("\0|5", 3)));
+    // What the reader cannot take, and a name that is no option row, never
+    // reach the line: the message names the character and its position, or
+    // the nearest row names.
+    void refusedInputs_data() { addLineRows(); }
+    void refusedInputs()
+    {
+        QFETCH(int, line);
+        SimRig rig{SimRig::Line(line)};
+        QVERIFY(prepareRig(rig));
+        struct Case
+        {
+            QStringList args;
+            int status;
+            QString message;
+        };
+        const QString euro = QString(QChar(0x20ac));
+        const QString nothingSent = QStringLiteral(": nothing is sent to the reader.");
+        const QList<Case> cases = {
+            {{"option", "code-39.enable-cod"},
+             2,
+             "code-39.enable-cod is no option name. The nearest are: code-39.enable-code, "},
+            {{"option", "led.power-on.red-of"}, 2, "led.power-on.red-off"},
+            {{"option", "--nul", "AO\rAF"}, 2, "is no option name"},
+            {{"option", "l"}, 2, "l is no option name"},
+            {{"send", "AO\rAF"},
+             2,
+             "The command holds a control character (code 13) at position 3" + nothingSent},
+            {{"send", "--serial-programming", "\tAF"}, 2, "(code 9) at position 1" + nothingSent},
+            {{"send", "AF" + euro},
+             2,
+             "The command holds the character \"" + euro + "\" at position 3, which the reader cannot take"},
+            {{"option", "display.wlx.idle-message-line-1", "Gr" + euro},
+             1,
+             "The display takes letters, digits, spaces and punctuation marks only."},
+            {{"option", "login-user", "b" + euro + "b"},
+             1,
+             "The new user name holds a character the reader cannot take (a control character or one outside "
+             "Latin-1) at position 2" +
+                 nothingSent},
+        };
+        for (const Case& c : cases) {
+            rig.clearTraffic();
+            const Run run = cli(rig, c.args);
+            const QString said = run.out + run.err;
+            QVERIFY2(run.status == c.status, qPrintable(c.args.join(' ') + ": " + said));
+            QVERIFY2(said.contains(c.message), qPrintable(c.args.join(' ') + ": " + said));
+            QCOMPARE(commandsReceived(rig), QByteArray());
+        }
     }
 
     // Saving reader settings from the command line stores them and tells the

@@ -178,11 +178,26 @@ class TestNetLink : public QObject
         window.txtPassword->setText(QStringLiteral("tulipbay\rcl"));
         window.cmdLogin->click();
         QVERIFY(window.isVisible());
-        QCOMPARE(f.home.op.texts().last(),
-                 controlCharactersRefusal(QStringLiteral("The user name or password")));
+        const QString refusal = *loginTextRefusal(QString(), QStringLiteral("tulipbay\rcl"));
+        QVERIFY(refusal.contains(QLatin1String("position 9")));
+        QVERIFY(!refusal.contains(QLatin1String("tulipbay")));
+        QCOMPARE(f.home.op.texts().last(), refusal);
         QVERIFY(!net.NetLogin(QStringLiteral("wlx"), QStringLiteral("tulipbay\rcl")));
-        QCOMPARE(f.home.op.texts().last(), ControlCharactersInLogin);
+        QCOMPARE(f.home.op.texts().last(), refusal);
+        // A character outside Latin-1 would go out as '?': refused the same way.
+        window.txtUserName->clear();
+        QTest::keyClicks(window.txtUserName, QStringLiteral("wl"));
+        QTest::sendKeyEvent(QTest::Click, window.txtUserName, Qt::Key_unknown, QStringLiteral("\u20ac"),
+                            Qt::NoModifier);
+        window.txtPassword->setText(QStringLiteral("tulipbay"));
+        window.cmdLogin->click();
+        QVERIFY(window.isVisible());
+        QCOMPARE(
+            f.home.op.texts().last(),
+            QStringLiteral("The user name holds the character \"\u20ac\" at position 3, which the reader "
+                           "cannot take (it takes Latin-1 characters only): nothing is sent to the reader."));
         QCOMPARE(f.simulator().bytesReceived(QStringLiteral("gate")), heardBefore);
+        window.txtUserName->setText(QStringLiteral("wlx"));
         f.home.op.clear();
 
         window.txtPassword->setText(QStringLiteral("tulipbay"));

@@ -258,7 +258,12 @@ class TestOptionCommands : public QObject
         QTest::newRow("password with LF")
             << "login-password"
             << "ab\ncd"
-            << "The new password cannot hold control characters (such as line ends).";
+            << "The new password holds a character the reader cannot take (a control character or one "
+               "outside Latin-1) at position 3: nothing is sent to the reader.";
+        QTest::newRow("password outside Latin-1")
+            << "login-password" << QStringLiteral("p\u0101ss")
+            << "The new password holds a character the reader cannot take (a control character or one "
+               "outside Latin-1) at position 2: nothing is sent to the reader.";
         QTest::newRow("timeout 0") << "inactivity-timeout"
                                    << "0"
                                    << "Invalid timeout";

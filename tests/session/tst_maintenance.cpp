@@ -485,6 +485,50 @@ class TestMaintenance : public QObject
         QTRY_COMPARE(rig.received(), sent);
     }
 
+    // The session checks every command it sends: a control character would
+    // split it into two commands, a character outside Latin-1 would go out
+    // as '?'. Refused with the character and its position; nothing goes out.
+    void sessionRefusesTextsTheReaderCannotTake_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("CR inside") << QStringLiteral("AO\rAF")
+                                   << QStringLiteral(
+                                          "The command holds a control character (code 13) at position "
+                                          "3: nothing is sent to the reader.");
+        QTest::newRow("NUL not declared")
+            << QStringLiteral("A") + QChar(0) + QStringLiteral("B")
+            << QStringLiteral("The command holds a control character (code 0) at "
+                              "position 2: nothing is sent to the reader.");
+        QTest::newRow("outside Latin-1")
+            << QStringLiteral("DM0Gr\u00fc\u20ac")
+            << QStringLiteral(
+                   "The command holds the character \"\u20ac\" at position 7, which the reader cannot "
+                   "take (it takes Latin-1 characters only): nothing is sent to the reader.");
+        QTest::newRow("beyond the BMP")
+            << QStringLiteral("A\U0001F600B")
+            << QStringLiteral(
+                   "The command holds the character \"\U0001F600\" at position 2, which the reader "
+                   "cannot take (it takes Latin-1 characters only): nothing is sent to the reader.");
+    }
+    void sessionRefusesTextsTheReaderCannotTake()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        SimRig rig(SimRig::Line::RS232);
+        QVERIFY(rig.start());
+        bool sent = true;
+        QCOMPARE(SendOptionCommand(rig.session(), text, true, &sent), QString());
+        QVERIFY(!sent);
+        QCOMPARE(rig.op().last().text, message);
+        ReaderRequest typed;
+        typed.typed = text;
+        QVERIFY(!rig.session().send(typed));
+        // Latin-1 itself goes out as it is, with the marker the command declares.
+        QVERIFY(rig.session().send({QByteArray("\xfc"), AnswerEnd::Line, true}));
+        QTRY_COMPARE(rig.received(), QByteArray("\0\xfc\r", 3));
+    }
+
     void optionCommandAcknowledged()
     {
         SimRig rig(SimRig::Line::RS485, ReaderMode::STA, {5});
