@@ -136,6 +136,60 @@ class TestOptionWindows : public QObject
         QVERIFY(rig.sim().readerState(SimRig::readerName(1)).options.isEmpty());
     }
 
+    // A text typed into a prefix list sends the code of its first character,
+    // as typed: no completion turns "S" into "Space" or "C" into "Carriage
+    // Return". A text the reader cannot take is refused and nothing is sent.
+    void typedPrefixSendsItsFirstCharacter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("S") << QStringLiteral("S") << QStringLiteral("083");
+        QTest::newRow("N") << QStringLiteral("N") << QStringLiteral("078");
+        QTest::newRow("B") << QStringLiteral("B") << QStringLiteral("066");
+        QTest::newRow("T") << QStringLiteral("T") << QStringLiteral("084");
+        QTest::newRow("C") << QStringLiteral("C") << QStringLiteral("067");
+        QTest::newRow("lower s") << QStringLiteral("s") << QStringLiteral("115");
+        QTest::newRow("Space in full") << QStringLiteral("Space") << QStringLiteral("032");
+        QTest::newRow("Latin-1 beyond the list") << QStringLiteral("\u00e9") << QString();
+        QTest::newRow("outside Latin-1") << QStringLiteral("\u20ac") << QString();
+    }
+    void typedPrefixSendsItsFirstCharacter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        SimRig rig(SimRig::Line::RS485);
+        QVERIFY(rig.start(1));
+        frmBarcodesProp window(rig.session());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* list = window.findChild<QComboBox*>(QStringLiteral("cboUPCAPrefix"));
+        for (int i = 0; i < window.SSTab1->count(); ++i) {
+            if (window.SSTab1->widget(i)->isAncestorOf(list))
+                window.selectTab(i);
+        }
+        QVERIFY(list->isVisible());
+        window.activateWindow();
+        list->setFocus();
+        QTRY_VERIFY(list->lineEdit()->hasFocus());
+        list->lineEdit()->selectAll();
+        if (typed.at(0).unicode() < 0x80) {
+            QTest::keyClicks(list->lineEdit(), typed);
+        } else {
+            // keyClicks takes ASCII only; another character comes as the text of a key.
+            QTest::sendKeyEvent(QTest::Click, list->lineEdit(), Qt::Key_unknown, typed, Qt::NoModifier);
+        }
+        QCOMPARE(list->currentText(), typed);
+        QPushButton* send = window.rowButton(QStringLiteral("cmdUPCA"), 7);
+        QTest::mouseClick(send, Qt::LeftButton);
+        if (stored.isEmpty()) {
+            QCOMPARE(rig.op().last().text, QStringLiteral("Invalid Character!"));
+            QVERIFY(nothingSent(rig));
+            return;
+        }
+        QVERIFY2(rig.received().endsWith(stored.toLatin1() + bytes({3})), rig.received().toHex().constData());
+        QCOMPARE(option(rig, QStringLiteral("barcode.N.prefix"), 1), stored);
+    }
+
     // RS232: NUL, the text and CR; no answer is read, the box shows "".
     void magstripesOnRS232()
     {
