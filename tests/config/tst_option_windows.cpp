@@ -12,6 +12,7 @@
 #include "core/ControlChars.h"
 #include "core/Settings.h"
 #include "link/LogFiles.h"
+#include "session/frmSendCmd.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -188,6 +189,48 @@ class TestOptionWindows : public QObject
         }
         QVERIFY2(rig.received().endsWith(stored.toLatin1() + bytes({3})), rig.received().toHex().constData());
         QCOMPARE(option(rig, QStringLiteral("barcode.N.prefix"), 1), stored);
+    }
+
+    // Texts the reader cannot take, typed into the windows: the message names
+    // the character (a password's only its position), and nothing is sent.
+    void typedTextsTheReaderCannotTake()
+    {
+        SimRig rig(SimRig::Line::Tcp);
+        QVERIFY(rig.start());
+        const QString euro = QStringLiteral("\u20ac");
+        auto typeKeys = [](QLineEdit* box, const QString& ascii, const QString& other) {
+            box->clear();
+            QTest::keyClicks(box, ascii);
+            // keyClicks takes ASCII only; another character comes as the text of a key.
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, other, Qt::NoModifier);
+        };
+
+        frmSendCmd send(rig.session());
+        send.show();
+        typeKeys(send.txtMsg, QStringLiteral("AF"), euro);
+        QTest::mouseClick(send.cmdSend, Qt::LeftButton);
+        QCOMPARE(
+            rig.op().last().text,
+            QStringLiteral("The command holds the character \"\u20ac\" at position 3, which the reader "
+                           "cannot take (it takes Latin-1 characters only): nothing is sent to the reader."));
+
+        frmTCPSetPassword login(rig.session());
+        login.show();
+        typeKeys(login.txtNewUser, QStringLiteral("b"), euro);
+        QTest::mouseClick(login.cmdSetuser, Qt::LeftButton);
+        QCOMPARE(rig.op().last().text,
+                 QStringLiteral("The new user name holds a character the reader cannot take (a control "
+                                "character or one outside Latin-1) at position 2: nothing is sent to the "
+                                "reader."));
+        typeKeys(login.txtOldPassword, QStringLiteral("tulipbay"), QString());
+        typeKeys(login.txtNewPassword, QStringLiteral("n3w"), euro);
+        QTest::mouseClick(login.cmdSetPSWD, Qt::LeftButton);
+        QCOMPARE(rig.op().last().text,
+                 QStringLiteral("The new password holds a character the reader cannot take (a control "
+                                "character or one outside Latin-1) at position 4: nothing is sent to the "
+                                "reader."));
+        QVERIFY(nothingSent(rig));
+        QCOMPARE(rig.sim().readerState(QStringLiteral("R")).network.user, QStringLiteral("wlx"));
     }
 
     // RS232: NUL, the text and CR; no answer is read, the box shows "".
