@@ -72,6 +72,9 @@ QWidget* OptionField(QWidget* parent, const OptionRow& row, int maxLength)
         list->setObjectName(row.control);
         list->setEditable(true);
         list->setInsertPolicy(QComboBox::NoInsert);
+        // What is typed is sent: its first character gives the code. A completer
+        // would turn a typed "S" into "Space".
+        list->setCompleter(nullptr);
         list->setMaxVisibleItems(12);
         FillCharList(list);
         list->setMinimumWidth(digit * 18);

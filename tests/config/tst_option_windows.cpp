@@ -13,6 +13,7 @@
 #include "core/ControlChars.h"
 #include "core/Settings.h"
 #include "link/LogFiles.h"
+#include "session/frmSendCmd.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -139,6 +140,102 @@ class TestOptionWindows : public QObject
         QVERIFY(nothingSent(rig));
         QCOMPARE(window.txtResponse->text(), QStringLiteral("before"));
         QVERIFY(rig.sim().readerState(SimRig::readerName(1)).options.isEmpty());
+    }
+
+    // A text typed into a prefix list sends the code of its first character,
+    // as typed: no completion turns "S" into "Space" or "C" into "Carriage
+    // Return". A text the reader cannot take is refused and nothing is sent.
+    void typedPrefixSendsItsFirstCharacter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("S") << QStringLiteral("S") << QStringLiteral("083");
+        QTest::newRow("N") << QStringLiteral("N") << QStringLiteral("078");
+        QTest::newRow("B") << QStringLiteral("B") << QStringLiteral("066");
+        QTest::newRow("T") << QStringLiteral("T") << QStringLiteral("084");
+        QTest::newRow("C") << QStringLiteral("C") << QStringLiteral("067");
+        QTest::newRow("lower s") << QStringLiteral("s") << QStringLiteral("115");
+        QTest::newRow("Space in full") << QStringLiteral("Space") << QStringLiteral("032");
+        QTest::newRow("Latin-1 beyond the list") << QStringLiteral("\u00e9") << QString();
+        QTest::newRow("outside Latin-1") << QStringLiteral("\u20ac") << QString();
+    }
+    void typedPrefixSendsItsFirstCharacter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        SimRig rig(SimRig::Line::RS485);
+        QVERIFY(rig.start(1));
+        frmBarcodesProp window(rig.session());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* list = window.findChild<QComboBox*>(QStringLiteral("cboUPCAPrefix"));
+        for (int i = 0; i < window.SSTab1->count(); ++i) {
+            if (window.SSTab1->widget(i)->isAncestorOf(list))
+                window.selectTab(i);
+        }
+        QVERIFY(list->isVisible());
+        window.activateWindow();
+        list->setFocus();
+        QTRY_VERIFY(list->lineEdit()->hasFocus());
+        list->lineEdit()->selectAll();
+        if (typed.at(0).unicode() < 0x80) {
+            QTest::keyClicks(list->lineEdit(), typed);
+        } else {
+            // keyClicks takes ASCII only; another character comes as the text of a key.
+            QTest::sendKeyEvent(QTest::Click, list->lineEdit(), Qt::Key_unknown, typed, Qt::NoModifier);
+        }
+        QCOMPARE(list->currentText(), typed);
+        QPushButton* send = window.rowButton(QStringLiteral("cmdUPCA"), 7);
+        QTest::mouseClick(send, Qt::LeftButton);
+        if (stored.isEmpty()) {
+            QCOMPARE(rig.op().last().text, QStringLiteral("Invalid Character!"));
+            QVERIFY(nothingSent(rig));
+            return;
+        }
+        QVERIFY2(rig.received().endsWith(stored.toLatin1() + bytes({3})), rig.received().toHex().constData());
+        QCOMPARE(option(rig, QStringLiteral("barcode.N.prefix"), 1), stored);
+    }
+
+    // Texts the reader cannot take, typed into the windows: the message names
+    // the character (a password's only its position), and nothing is sent.
+    void typedTextsTheReaderCannotTake()
+    {
+        SimRig rig(SimRig::Line::Tcp);
+        QVERIFY(rig.start());
+        const QString euro = QStringLiteral("\u20ac");
+        auto typeKeys = [](QLineEdit* box, const QString& ascii, const QString& other) {
+            box->clear();
+            QTest::keyClicks(box, ascii);
+            // keyClicks takes ASCII only; another character comes as the text of a key.
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, other, Qt::NoModifier);
+        };
+
+        frmSendCmd send(rig.session());
+        send.show();
+        typeKeys(send.txtMsg, QStringLiteral("AF"), euro);
+        QTest::mouseClick(send.cmdSend, Qt::LeftButton);
+        QCOMPARE(
+            rig.op().last().text,
+            QStringLiteral("The command holds the character \"\u20ac\" at position 3, which the reader "
+                           "cannot take (it takes Latin-1 characters only): nothing is sent to the reader."));
+
+        frmTCPSetPassword login(rig.session());
+        login.show();
+        typeKeys(login.txtNewUser, QStringLiteral("b"), euro);
+        QTest::mouseClick(login.cmdSetuser, Qt::LeftButton);
+        QCOMPARE(rig.op().last().text,
+                 QStringLiteral("The new user name holds a character the reader cannot take (a control "
+                                "character or one outside Latin-1) at position 2: nothing is sent to the "
+                                "reader."));
+        typeKeys(login.txtOldPassword, QStringLiteral("tulipbay"), QString());
+        typeKeys(login.txtNewPassword, QStringLiteral("n3w"), euro);
+        QTest::mouseClick(login.cmdSetPSWD, Qt::LeftButton);
+        QCOMPARE(rig.op().last().text,
+                 QStringLiteral("The new password holds a character the reader cannot take (a control "
+                                "character or one outside Latin-1) at position 4: nothing is sent to the "
+                                "reader."));
+        QVERIFY(nothingSent(rig));
+        QCOMPARE(rig.sim().readerState(QStringLiteral("R")).network.user, QStringLiteral("wlx"));
     }
 
     // RS232: NUL, the text and CR; no answer is read, the box shows "".
