@@ -41,7 +41,6 @@ struct TextRequest
     QString prompt;
     QString title;
     QString initial;
-    int left = -1; // distance from the screen's left edge in pixels; -1 centres the box
 };
 
 // A file dialog. The filter uses Qt's syntax: "Log Files (*.log);;All Files (*)".

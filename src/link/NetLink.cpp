@@ -19,6 +19,7 @@ const QString NotConnectedText = QStringLiteral("The connection to the network r
 const QByteArray Greeting = QByteArrayLiteral("Hello from WLX");
 const QByteArray PasswordPrompt = QByteArrayLiteral("password:");
 const QByteArray AccessGranted = QByteArrayLiteral("Access Granted");
+const QString AccessGrantedText = QStringLiteral("Access Granted");
 constexpr int GreetRetryMs = 20;
 
 class Depth final
@@ -213,9 +214,12 @@ void NetLink::onConnected()
     if (greeting.whole() && greeting.bytes.contains(Greeting)) {
         m_ctx.NetConnected = true;
         m_ctx.NetError = false;
-        m_ctx.op.inform(QStringLiteral("Connection to the server is successful\r\n"));
         emit connectedChanged(true);
-        if (!loginImpl(m_ctx.CurrentNetReader.User, m_ctx.CurrentNetReader.Password) && !m_ctx.NetError)
+        // One box for the connection and its log-in; a refused log-in opens
+        // the login window instead, which says what the reader answered.
+        if (loginImpl(m_ctx.CurrentNetReader.User, m_ctx.CurrentNetReader.Password))
+            m_ctx.op.inform(QStringLiteral("Connection to the server is successful\r\n") + AccessGrantedText);
+        else if (!m_ctx.NetError)
             emit loginWindowRequested();
     }
     m_ctx.op.setBusy(false);
@@ -232,7 +236,10 @@ bool NetLink::NetLogin(const QString& user, const QString& password)
     if (refuseNested())
         return false;
     Depth depth(m_depth);
-    return loginImpl(user, password);
+    if (!loginImpl(user, password))
+        return false;
+    m_ctx.op.inform(AccessGrantedText);
+    return true;
 }
 
 bool NetLink::loginImpl(const QString& user, const QString& password)
@@ -259,7 +266,6 @@ bool NetLink::loginImpl(const QString& user, const QString& password)
         m_loginRefusal = refusalText(QStringLiteral("password"), granted.bytes, password);
         return false;
     }
-    m_ctx.op.inform(QStringLiteral("Access Granted"));
     return true;
 }
 
@@ -274,12 +280,13 @@ Answer NetLink::receiveLoginText(const QByteArray& text)
 
 void NetLink::Disconnect()
 {
-    m_ctx.op.inform(QStringLiteral("Disconnected from server\r\n"));
     m_ctx.op.setBusy(false);
-    // Down before anyone is told, so that the status bar they refresh says so.
+    // Down before the operator is told, so that the status bar behind the
+    // box already says so.
     m_ctx.NetConnected = false;
-    emit connectedChanged(false);
     closeSocket();
+    emit connectedChanged(false);
+    m_ctx.op.inform(QStringLiteral("Disconnected from server\r\n"));
 }
 
 void NetLink::onPeerClosed()
@@ -290,11 +297,11 @@ void NetLink::onPeerClosed()
 void NetLink::onSocketError(QAbstractSocket::SocketError error, const QString& text)
 {
     m_ctx.op.setBusy(false);
-    m_ctx.op.showError(QString::number(socketErrorNumber(error)), text);
     m_ctx.NetError = true;
-    emit connectedChanged(false);
     closeSocket();
+    emit connectedChanged(false);
     emit statusTextChanged(QStringLiteral("Status: "));
+    m_ctx.op.showError(QString::number(socketErrorNumber(error)), text);
 }
 
 bool NetLink::SendNet(const QByteArray& text)

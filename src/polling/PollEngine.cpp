@@ -296,6 +296,7 @@ void PollEngine::runPoll(bool purge)
     m_notErased.clear();
     m_importDue = false;
     m_written = 0;
+    m_listingEnded = false;
     m_arrived = 0;
     const bool opened = OpenPollFile();
     if (m_progress) {
@@ -353,7 +354,7 @@ void PollEngine::importPollFile(bool requireRecords)
     // The caller converts the file and imports it: polling knows nothing of
     // the companion databases.
     m_importDue = m_fileProblem.isEmpty() && !PollFilePath.isEmpty() &&
-                  (!requireRecords || m_term.length() > 0 || m_written > 0);
+                  (!requireRecords || m_term.length() > 0 || m_listingEnded || m_written > 0);
 }
 
 // --- the poll file -------------------------------------------------------
@@ -656,9 +657,10 @@ PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, AnswerKi
                 *why = QStringLiteral("holds fewer records than when the poll started.");
                 return ListingEnd::Broken;
             }
-            QString end = answerText(answer.bytes);
-            CleanResponse(m_ctx, end, kind);
-            AppendToLog(m_term, end);
+            // The end marker is no record: the per-reader summary tells how
+            // the listing ended, and a column of bare "END" lines would read
+            // as the outcome.
+            m_listingEnded = true;
             if (framed)
                 m_session.serial().SendSerial(AckByte); // the reader waits for it after any data answer
             return ListingEnd::Complete;

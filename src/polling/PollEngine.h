@@ -180,6 +180,7 @@ class PollEngine final
     bool m_listingLost = false; // a record of the current listing is not in the poll file
     QStringList m_notErased;    // why readers were not erased, for the operator
     int m_written = 0;
+    bool m_listingEnded = false; // a reader said END: its (empty) listing counts for the import
     int m_arrived = 0;
     int m_expectedReaders = 0; // readers the run was to ask
     bool m_importDue = false;

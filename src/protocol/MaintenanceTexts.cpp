@@ -4,6 +4,9 @@
 #include "core/Records.h"
 #include "protocol/CleanResponse.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <cmath>
 
 namespace tikora {
@@ -43,6 +46,43 @@ QByteArray addCardCommand(qint16 interface, const QString& id)
 QByteArray removeCardCommand(const QString& id)
 {
     return 'R' + id.toLatin1();
+}
+
+QString readableNetworkSettings(const QString& answer)
+{
+    struct Field
+    {
+        const char* key;
+        const char* label;
+        const char* unit;
+    };
+    static constexpr Field fields[] = {
+        {"IP", "IP address", ""},
+        {"GW", "Gateway", ""},
+        {"NS1", "Name server 1", ""},
+        {"NS2", "Name server 2", ""},
+        {"TIMEOUT", "Inactivity timeout", " seconds"},
+    };
+    const QStringList words = answer.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty() || words.size() % 2 != 0)
+        return answer;
+    QStringList lines;
+    for (qsizetype i = 0; i < words.size(); i += 2) {
+        const QString& key = words.at(i);
+        const auto known = std::find_if(std::begin(fields), std::end(fields),
+                                        [&](const Field& f) { return key == QLatin1String(f.key); });
+        // A reader of another firmware may add fields: shown by their own name.
+        if (known == std::end(fields))
+            lines << key + QStringLiteral(": ") + words.at(i + 1);
+        else
+            lines << QLatin1String(known->label) + QStringLiteral(": ") + words.at(i + 1) +
+                         QLatin1String(known->unit);
+    }
+    // Two fields known by name at least, or it was no settings answer.
+    const qsizetype named = std::count_if(std::begin(fields), std::end(fields), [&](const Field& f) {
+        return words.contains(QLatin1String(f.key));
+    });
+    return named >= 2 ? lines.join(QStringLiteral("\r\n")) : answer;
 }
 
 std::optional<Verdict> judgeAddCard(const QString& answer)

@@ -32,6 +32,10 @@ QByteArray addCardCommand(qint16 interface, const QString& id);
 // "R" + ID.
 QByteArray removeCardCommand(const QString& id);
 
+// The network settings answer ("IP 10.0.0.7 GW 10.0.0.1 NS1 ... TIMEOUT 300")
+// as one named field a line; an answer of another shape is returned as it is.
+QString readableNetworkSettings(const QString& answer);
+
 // A message to show, as the engines hand it to the operator.
 struct Verdict
 {

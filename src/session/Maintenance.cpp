@@ -19,9 +19,6 @@ namespace {
 
 const QByteArray AckByte(1, ctl::ACK);
 
-// Pixels for the classic 200-twip offset of the card ID boxes (15 twips a pixel).
-constexpr int CardBoxLeft = 200 / 15;
-
 bool isTcp(const ReaderSession& session)
 {
     return session.ctx().CommSettings.Interface == TcpIp;
@@ -51,7 +48,8 @@ bool granted(ReaderSession& session, const LineLock& lock)
     return bool(lock);
 }
 
-Outcome networkQuery(ReaderSession& session, const QByteArray& command)
+Outcome networkQuery(ReaderSession& session, const QByteArray& command,
+                     QString (*readable)(const QString&) = nullptr)
 {
     if (!lineFree(session) || !session.EnsureConnected())
         return Outcome::Failed;
@@ -63,7 +61,7 @@ Outcome networkQuery(ReaderSession& session, const QByteArray& command)
     const QString answer = exchanged ? answerText(exchanged->bytes) : QString();
     if (answer.isEmpty())
         return Outcome::Failed;
-    session.ctx().op.inform(answer);
+    session.ctx().op.inform(readable ? readable(answer) : answer);
     return Outcome::Done;
 }
 
@@ -89,7 +87,6 @@ Outcome cardCommand(ReaderSession& session, CardAction action)
                            "you want to remove.\r\n\r\nPlease Enter ID#");
         request.title = QStringLiteral("Access Control (Remove ID)");
     }
-    request.left = CardBoxLeft;
     const QString id = ctx.op.askText(request).value_or(QString());
     if (id.isEmpty())
         return Outcome::Cancelled;
@@ -162,7 +159,7 @@ Outcome GetNetworkStatus(ReaderSession& session)
 
 Outcome GetNetworkSettings(ReaderSession& session)
 {
-    return networkQuery(session, cmdtext::NetworkSettings);
+    return networkQuery(session, cmdtext::NetworkSettings, readableNetworkSettings);
 }
 
 Outcome GetReaderVersion(ReaderSession& session)

@@ -23,7 +23,7 @@ enum class Outcome {
 
 // Commands > "Get &Status" (TCP/IP): "PC", the answer shown as it is.
 Outcome GetNetworkStatus(ReaderSession& session);
-// TCP/IP > "Get Nework Settings": "PN", the answer shown as it is.
+// TCP/IP > "Get Nework Settings": "PN", the answer shown one named field a line.
 Outcome GetNetworkSettings(ReaderSession& session);
 // Commands > "Get Reader &Version".
 Outcome GetReaderVersion(ReaderSession& session);

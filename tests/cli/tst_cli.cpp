@@ -545,7 +545,8 @@ class TestCli : public QObject
         QVERIFY2(run.out.contains(QLatin1String("LINK UP MODE STA")), qPrintable(run.out));
         run = cli(rig, {QStringLiteral("network-settings")});
         QCOMPARE(run.status, 0);
-        QVERIFY2(run.out.contains(QLatin1String("IP 192.168.1.100")), qPrintable(run.out));
+        QVERIFY2(run.out.contains(QLatin1String("IP address: 192.168.1.100\nGateway: 192.168.1.1\n")),
+                 qPrintable(run.out));
         QCOMPARE(commandsReceived(rig), QByteArray("PN\r\n"));
         QVERIFY(!run.out.contains(QLatin1String("tulipbay")));
     }

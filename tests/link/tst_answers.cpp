@@ -237,7 +237,8 @@ class TestAnswers : public QObject
         NetLink net(ctx);
         net.Connect();
         QVERIFY(pumpUntil([&] { return f.simulator().loggedIn(QStringLiteral("gate")); }, 10000));
-        QTRY_COMPARE(f.home.op.texts().value(1), QStringLiteral("Access Granted"));
+        QTRY_COMPARE(f.home.op.texts().value(0),
+                     QStringLiteral("Connection to the server is successful\r\nAccess Granted"));
 
         QVERIFY(net.SendNet("V\r"));
         const Answer split = net.ReceiveNet(AnswerShape::line());

@@ -22,6 +22,8 @@ namespace {
 
 const QString Connected = QStringLiteral("Connection to the server is successful\r\n");
 const QString Granted = QStringLiteral("Access Granted");
+// Connecting and the log-in that follows are told in one box.
+const QString ConnectedAndGranted = Connected + Granted;
 const QString Disconnected = QStringLiteral("Disconnected from server\r\n");
 
 struct NetFixture : LinkFixture
@@ -95,8 +97,8 @@ class TestNetLink : public QObject
         QSignalSpy status(&net, &NetLink::statusTextChanged);
         QSignalSpy loginWindow(&net, &NetLink::loginWindowRequested);
         net.Connect();
-        QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 2; }, 10000));
-        QCOMPARE(f.home.op.texts(), (QStringList{Connected, Granted}));
+        QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 1; }, 10000));
+        QCOMPARE(f.home.op.texts(), (QStringList{ConnectedAndGranted}));
         QVERIFY(ctx.NetConnected);
         QVERIFY(!ctx.NetError);
         QCOMPARE(up.count(), 1);
@@ -120,7 +122,7 @@ class TestNetLink : public QObject
         const Answer answer = net.ReceiveNet(AnswerShape::line());
         QCOMPARE(answer.status, Answer::Status::Whole);
         QVERIFY(answer.bytes.endsWith("\r"));
-        QCOMPARE(f.home.op.transcript.size(), 2);
+        QCOMPARE(f.home.op.transcript.size(), 1);
     }
 
     // A reader whose greeting and "Access Granted" end without a line end:
@@ -132,8 +134,8 @@ class TestNetLink : public QObject
             QStringLiteral("gate"), [](readersim::ReaderState& r) { r.network.loginLineEnds = false; }));
         NetLink net(*f.home.ctx);
         net.Connect();
-        QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 2; }, 10000));
-        QCOMPARE(f.home.op.texts(), (QStringList{Connected, Granted}));
+        QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 1; }, 10000));
+        QCOMPARE(f.home.op.texts(), (QStringList{ConnectedAndGranted}));
         QVERIFY(f.home.ctx->NetConnected);
         QVERIFY(net.loginRefusal().isEmpty());
     }
@@ -147,7 +149,8 @@ class TestNetLink : public QObject
         QSignalSpy loginWindow(&net, &NetLink::loginWindowRequested);
         net.Connect();
         QVERIFY(pumpUntil([&] { return loginWindow.count() > 0; }, 10000));
-        QCOMPARE(f.home.op.texts(), QStringList{Connected});
+        // No box: the login window says what the reader answered.
+        QVERIFY(f.home.op.transcript.isEmpty());
         QVERIFY(ctx.NetConnected);
         QVERIFY(!f.simulator().loggedIn(QStringLiteral("gate")));
 
@@ -169,7 +172,7 @@ class TestNetLink : public QObject
         window.txtPassword->setText(QStringLiteral("wrong"));
         window.cmdLogin->click();
         QVERIFY(window.isVisible());
-        QCOMPARE(f.home.op.transcript.size(), 1);
+        QVERIFY(f.home.op.transcript.isEmpty());
         QCOMPARE(window.lblRefusal->text(), denied);
 
         // A line end inside a credential would reach the reader as a command ("cl"
@@ -228,14 +231,14 @@ class TestNetLink : public QObject
         NetLink net(ctx);
         QSignalSpy up(&net, &NetLink::connectedChanged);
         net.Connect();
-        QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 2; }, 10000));
+        QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 1; }, 10000));
 
         // The reader goes away while an answer is awaited: the receive ends
         // with nothing, the disconnect is shown once.
         QTimer::singleShot(50, &net, [&] { f.simulator().dropConnections(QStringLiteral("gate")); });
         QCOMPARE(net.ReceiveNet(AnswerShape::line()).bytes, QByteArray());
-        QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 3; }, 5000));
-        QCOMPARE(f.home.op.texts(), (QStringList{Connected, Granted, Disconnected}));
+        QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 2; }, 5000));
+        QCOMPARE(f.home.op.texts(), (QStringList{ConnectedAndGranted, Disconnected}));
         QVERIFY(!ctx.NetConnected);
         QCOMPARE(up.count(), 2);
         QCOMPARE(up.last().at(0).toBool(), false);
@@ -243,7 +246,7 @@ class TestNetLink : public QObject
 
         // The next command fails in the send, with its own message.
         QVERIFY(!net.SendNet("V\r"));
-        QCOMPARE(f.home.op.transcript.size(), 4);
+        QCOMPARE(f.home.op.transcript.size(), 3);
         QCOMPARE(f.home.op.last().icon, Icon::Critical);
     }
 
@@ -285,7 +288,7 @@ class TestNetLink : public QObject
         NetFixture f;
         NetLink net(*f.home.ctx);
         net.Connect();
-        QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 2; }, 10000));
+        QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 1; }, 10000));
         for (const QString& text : f.home.op.texts())
             QVERIFY(!text.contains(QStringLiteral("tulipbay")));
     }

@@ -123,8 +123,9 @@ class TestPoll : public QObject
         QCOMPARE(lines.size(), expected);
         for (const QString& l : lines)
             QVERIFY2(StoredLine.match(l).hasMatch(), qPrintable(l));
-        QVERIFY(term.text().contains("END"));       // shown...
-        QVERIFY(!lines.join('\n').contains("END")); // ...but not written
+        // The end marker is neither a record shown nor one written.
+        QVERIFY(!term.text().contains("END"));
+        QVERIFY(!lines.join('\n').contains("END"));
         for (const QString& reader : readers)
             QCOMPARE(rig.sim().recordsLeft(reader), 4); // Poll keeps them
         QCOMPARE(progress.labels.value(0),

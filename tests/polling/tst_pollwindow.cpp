@@ -72,8 +72,26 @@ class TestPollWindow : public QObject
         QVERIFY(label.startsWith(QStringLiteral("Polling data into file - ")));
         QVERIFY(count.startsWith(QStringLiteral("Records received: ")));
         QVERIFY(!window.cancelWindow().isVisible());
-        QCOMPARE(window.txtTerm->toPlainText().count('\n'), 6); // five records and END
+        QCOMPARE(window.txtTerm->toPlainText().count('\n'), 5); // the five records
         QVERIFY(window.cmdPoll->isEnabled());
+    }
+
+    // Polling a reader with nothing stored, twice: the records pane stays
+    // empty (no bare end markers), the summary says what the reader gave.
+    void repollOfAnEmptyReader()
+    {
+        SimRig rig(SimRig::Line::RS232, ReaderMode::STA);
+        QVERIFY(rig.start());
+        frmPoll window(rig.session());
+        window.show();
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(window.cmdPoll, Qt::LeftButton);
+            QVERIFY2(window.txtTerm->toPlainText().trimmed().isEmpty(),
+                     qPrintable(window.txtTerm->toPlainText()));
+        }
+        const QString response = window.txtResponse->toPlainText();
+        QCOMPARE(response.count(QStringLiteral("Summary:")), 2);
+        QVERIFY2(response.trimmed().endsWith(QStringLiteral(": 0 records.")), qPrintable(response));
     }
 
     // Closing the window during a poll stops it; the window closes after.

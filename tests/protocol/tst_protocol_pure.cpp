@@ -336,6 +336,34 @@ class TestProtocolPure : public QObject
         }
     }
 
+    // The network settings answer, one field a line; what is not such an
+    // answer is shown as it came.
+    void networkSettings_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole, CR LF")
+            << "IP 10.0.0.7 GW 10.0.0.1 NS1 10.0.0.2 NS2 0.0.0.0 TIMEOUT 45\r\n"
+            << "IP address: 10.0.0.7\r\nGateway: 10.0.0.1\r\nName server 1: "
+               "10.0.0.2\r\nName server 2: 0.0.0.0\r\nInactivity timeout: 45 seconds";
+        QTest::newRow("line ends between fields") << "IP 10.0.0.7\r\nGW 10.0.0.1\r"
+                                                  << "IP address: 10.0.0.7\r\nGateway: 10.0.0.1";
+        QTest::newRow("unknown field kept") << "IP 10.0.0.7 GW 10.0.0.1 MAC 00:11:22"
+                                            << "IP address: 10.0.0.7\r\nGateway: 10.0.0.1\r\nMAC: 00:11:22";
+        QTest::newRow("odd word count") << "IP 10.0.0.7 GW"
+                                        << "IP 10.0.0.7 GW";
+        QTest::newRow("refusal") << "\x15"
+                                 << "\x15";
+        QTest::newRow("other text") << "LINK UP"
+                                    << "LINK UP";
+    }
+    void networkSettings()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, shown);
+        QCOMPARE(readableNetworkSettings(answer), shown);
+    }
+
     void traxTotals_data()
     {
         QTest::addColumn<QString>("answer");

@@ -347,7 +347,6 @@ class TestMaintenance : public QObject
         QCOMPARE(first.kind, ScriptedOperator::Shown::Text);
         QCOMPARE(first.text.prompt, QStringLiteral("Enter ID#"));
         QCOMPARE(first.text.title, QStringLiteral("Access Control (Add Card)"));
-        QVERIFY(first.text.left >= 0);
     }
 
     // The line is not held while the operator types the ID; an ID with a
@@ -425,9 +424,12 @@ class TestMaintenance : public QObject
         QCOMPARE(status ? GetNetworkStatus(rig.session()) : GetNetworkSettings(rig.session()), Outcome::Done);
         QTRY_COMPARE(rig.received(), status ? QByteArray("PC\r\n") : QByteArray("PN\r\n"));
         const QString text = rig.op().last().text;
-        QVERIFY2(
-            text.startsWith(status ? QStringLiteral("LINK UP MODE STA") : QStringLiteral("IP 192.168.1.100")),
-            qPrintable(text));
+        if (status)
+            QVERIFY2(text.startsWith(QStringLiteral("LINK UP MODE STA")), qPrintable(text));
+        else
+            QCOMPARE(text, QStringLiteral("IP address: 192.168.1.100\r\nGateway: 192.168.1.1\r\n"
+                                          "Name server 1: 192.168.1.1\r\nName server 2: 0.0.0.0\r\n"
+                                          "Inactivity timeout: 300 seconds"));
     }
 
     void notConnected()

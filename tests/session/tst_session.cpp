@@ -373,7 +373,7 @@ class TestSession : public QObject
         ReaderSession& session = rig.session();
         QElapsedTimer sinceGranted;
         rig.op().onShow = [&](const ScriptedOperator::Shown& shown) {
-            if (shown.message.text == QStringLiteral("Access Granted"))
+            if (shown.message.text.endsWith(QStringLiteral("Access Granted")))
                 sinceGranted.start();
         };
         bool closedByItself = true;
@@ -402,9 +402,8 @@ class TestSession : public QObject
         QVERIFY(closedByItself);
         QVERIFY(rig.ctx().NetConnected);
         QVERIFY(rig.sim().loggedIn(SimRig::readerName()));
-        QCOMPARE(rig.op().texts(),
-                 (QStringList{"Please connect to the reader! Then try again.",
-                              "Connection to the server is successful\r\n", "Access Granted"}));
+        QCOMPARE(rig.op().texts(), (QStringList{"Please connect to the reader! Then try again.",
+                                                "Connection to the server is successful\r\nAccess Granted"}));
         // The window's timer looks every connectTimerMs (10 ms in the tests).
         QVERIFY2(closedAfterMs >= 0 && closedAfterMs < 1000, qPrintable(QString::number(closedAfterMs)));
         // The next command finds the connection.

@@ -648,6 +648,13 @@ class TestMainWindow : public QObject
         w.show();
         auto* images = w.findChild<QStackedWidget*>("portImages");
         QLabel* status = w.statusPanel("Status");
+        // What the status bar says while the box about the lost link is up.
+        QString statusBehindBox;
+        f->home.op.onShow = [&](const ScriptedOperator::Shown& shown) {
+            if (shown.message.text.startsWith(QStringLiteral("Disconnected")) ||
+                shown.message.icon == Icon::Critical)
+                statusBehindBox = status->text();
+        };
 
         if (way == QLatin1String("error")) {
             // A reader that is gone while the program still counts it as
@@ -661,7 +668,7 @@ class TestMainWindow : public QObject
             QVERIFY(ctx.NetConnected);
         } else {
             w.session().net().Connect();
-            QTRY_COMPARE(f->home.op.transcript.size(), 2); // connected, access granted
+            QTRY_COMPARE(f->home.op.transcript.size(), 1); // connected and logged in: one box
             QTRY_COMPARE(status->text(), QStringLiteral("Status: Connected"));
             QCOMPARE(images->currentWidget()->objectName(), QStringLiteral("imgConnected"));
             QVERIFY(w.item("mnuTCPIPDisconnect")->isEnabled());
@@ -671,11 +678,12 @@ class TestMainWindow : public QObject
                 QTest::mouseClick(w.findChild<QLabel*>("imgConnected"), Qt::LeftButton);
             else
                 sim.simulator()->dropConnections(QStringLiteral("gate"));
-            QTRY_COMPARE(f->home.op.transcript.size(), 3);
+            QTRY_COMPARE(f->home.op.transcript.size(), 2);
             QCOMPARE(f->home.op.last().text, QStringLiteral("Disconnected from server\r\n"));
             QVERIFY(!ctx.NetConnected);
         }
         QTRY_COMPARE(status->text(), QStringLiteral("Status: Not Connected"));
+        QCOMPARE(statusBehindBox, QStringLiteral("Status: Not Connected"));
         QCOMPARE(images->currentWidget()->objectName(), QStringLiteral("imgNotConnected"));
         QVERIFY(w.item("mnuTCPIPConnect")->isEnabled());
         QVERIFY(!w.item("mnuTCPIPDisconnect")->isEnabled());

@@ -2,12 +2,18 @@
 // simulated reader on each interface: what the operator is shown.
 #include "SimRig.h"
 #include "core/Wait.h"
+#include "session/Maintenance.h"
 #include "session/ReaderSession.h"
+#include "ui/main/GuiOperator.h"
 #include "ui/main/frmMDI.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 using namespace tikora;
 using namespace tikora::test;
@@ -72,6 +78,46 @@ class TestReaderCommands : public QObject
                     .commandTexts(rig.line() == SimRig::Line::RS485 ? SimRig::readerName(2)
                                                                     : SimRig::readerName())
                     .isEmpty());
+    }
+
+    // The card ID box opens over the main window, wide enough for its whole
+    // title, and takes the ID as typed.
+    void cardIdBoxOverTheMainWindow()
+    {
+        SimRig rig{SimRig::Line::RS232, ReaderMode::STA};
+        QVERIFY(rig.start());
+        std::optional<TextRequest> asked;
+        rig.op().onShow = [&](const ScriptedOperator::Shown& shown) {
+            if (shown.kind == ScriptedOperator::Shown::Text)
+                asked = shown.text;
+        };
+        rig.op().cancelText();
+        QCOMPARE(AddCardData(rig.session()), Outcome::Cancelled);
+        QVERIFY(asked);
+        QCOMPARE(asked->title, QStringLiteral("Access Control (Add Card)"));
+
+        frmMDI window(rig.ctx());
+        window.setGeometry(300, 200, 900, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        GuiOperator op;
+        op.setParentWindow(&window);
+        QPoint boxCentre;
+        int width = 0;
+        int wanted = 0;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            boxCentre = box->frameGeometry().center();
+            width = box->width();
+            wanted = GuiOperator::titleWidth(*box);
+            QTest::keyClicks(box->findChild<QLineEdit*>(), QStringLiteral("4711"));
+            QTest::keyClick(box->findChild<QLineEdit*>(), Qt::Key_Return);
+        });
+        QCOMPARE(op.askText(*asked), std::optional<QString>(QStringLiteral("4711")));
+        QVERIFY2(width >= wanted, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(wanted)));
+        const QPoint off = boxCentre - window.frameGeometry().center();
+        QVERIFY2(off.manhattanLength() <= 20, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
     }
 };
 

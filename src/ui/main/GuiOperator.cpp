@@ -5,6 +5,8 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QScreen>
@@ -134,13 +136,19 @@ std::optional<QString> GuiOperator::askText(const TextRequest& request)
     dialog.setWindowTitle(titleOf(request.title));
     dialog.setLabelText(request.prompt);
     dialog.setTextValue(request.initial);
-    dialog.setMinimumWidth(titleWidth(dialog));
-    if (request.left >= 0) {
-        dialog.adjustSize();
-        const QScreen* screen = parentWindow() ? parentWindow()->screen() : QGuiApplication::primaryScreen();
-        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-        dialog.move(area.left() + request.left, area.top() + (area.height() - dialog.height()) / 2);
+    // The dialog's layout sets its size from its children, so the box keeps
+    // the whole title through the width of its text field.
+    if (auto* field = dialog.findChild<QLineEdit*>()) {
+        const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+        field->setMinimumWidth(titleWidth(dialog) - margins.left() - margins.right());
     }
+    dialog.adjustSize();
+    // Over the window the operator works in, where the eye already is.
+    const QWidget* over = parentWindow() ? parentWindow()->window() : nullptr;
+    const QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    const QRect area = over ? over->frameGeometry() : screen ? screen->availableGeometry() : QRect();
+    if (area.isValid())
+        dialog.move(area.center() - dialog.rect().center());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
