@@ -229,6 +229,7 @@ class TestOptionWindows : public QObject
                                 "reader."));
         typeKeys(login.txtOldPassword, QStringLiteral("tulipbay"), QString());
         typeKeys(login.txtNewPassword, QStringLiteral("n3w"), euro);
+        typeKeys(login.txtNewPasswordAgain, QStringLiteral("n3w"), euro);
         QTest::mouseClick(login.cmdSetPSWD, Qt::LeftButton);
         QCOMPARE(rig.op().last().text,
                  QStringLiteral("The new password holds a character the reader cannot take (a control "
