@@ -120,6 +120,29 @@ void pickFromNextMenu(const QString& entry)
     });
 }
 
+// The window that holds a reader grid: the network readers' window, or the
+// reader list's tab of Reader Settings.
+struct GridWindow
+{
+    std::unique_ptr<QWidget> window;
+    ReaderGrid* grid = nullptr;
+};
+GridWindow openGrid(bool internet, ReaderSession& session)
+{
+    GridWindow opened;
+    if (internet) {
+        auto* w = new frmInternetReader(session.ctx());
+        opened.grid = w->TDBGrid1;
+        opened.window.reset(w);
+    } else {
+        auto* w = new frmReaderSetup(session);
+        w->SSTab1->setCurrentIndex(1);
+        opened.grid = w->TDBGrid1;
+        opened.window.reset(w);
+    }
+    return opened;
+}
+
 } // namespace
 
 class TestConfigWindows final : public QObject
@@ -203,17 +226,8 @@ void TestConfigWindows::refusedRows()
     addReader(*home.ctx, "Front", 5);
     addNetReader(*home.ctx, "Office", "10.0.0.1", "pw");
     ReaderSession session(*home.ctx);
-    std::unique_ptr<QWidget> window;
-    ReaderGrid* grid = nullptr;
-    if (internet) {
-        auto* w = new frmInternetReader(*home.ctx);
-        grid = w->TDBGrid1;
-        window.reset(w);
-    } else {
-        auto* w = new frmReaderSetup(session);
-        grid = w->TDBGrid1;
-        window.reset(w);
-    }
+    const GridWindow opened = openGrid(internet, session);
+    ReaderGrid* const grid = opened.grid;
     const QString table = internet ? "\"Internet Reader\"" : "\"Reader\"";
     const QStringList before = column(*home.ctx, "SELECT * FROM " + table);
 
@@ -445,22 +459,13 @@ void TestConfigWindows::gridAddEditRemoveByKeys()
     addReader(*home.ctx, "Front", 5);
     addNetReader(*home.ctx, "Office", "10.0.0.1", "pw");
     ReaderSession session(*home.ctx);
-    std::unique_ptr<QWidget> window;
-    ReaderGrid* grid = nullptr;
-    if (internet) {
-        auto* w = new frmInternetReader(*home.ctx);
-        grid = w->TDBGrid1;
-        window.reset(w);
-    } else {
-        auto* w = new frmReaderSetup(session);
-        w->SSTab1->setCurrentIndex(1);
-        grid = w->TDBGrid1;
-        window.reset(w);
-    }
+    const GridWindow opened = openGrid(internet, session);
+    ReaderGrid* const grid = opened.grid;
+    QWidget* const window = opened.window.get();
     const QString select = internet ? "SELECT \"Name\" FROM \"Internet Reader\" ORDER BY rowid"
                                     : "SELECT \"ID\" FROM \"Reader\" ORDER BY rowid";
     window->show();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(window));
     const auto fill = [](const QStringList& values) {
         for (int c = 0; c < values.size(); ++c) {
             type(values.at(c));
