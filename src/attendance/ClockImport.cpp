@@ -2,12 +2,15 @@
 
 #include "attendance/HoursCalculation.h"
 #include "attendance/ImportLock.h"
+#include "attendance/ProductSettings.h"
 #include "core/AppContext.h"
 #include "core/CompanionDatabase.h"
+#include "protocol/PollLine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSaveFile>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -386,6 +389,71 @@ ImportResult ImportClockDataPelto(AppContext& ctx)
 ImportResult ImportClockDataGardo(AppContext& ctx)
 {
     return ImportClockData(ctx, Product::Gardo);
+}
+
+bool ConvertPollFile(AppContext& ctx, const QString& path, int* skipped, QString* error)
+{
+    int notPunches = 0;
+    ctx.op.setBusy(true);
+    QFile input(path);
+    QSaveFile output(ctx.DataFolder + QStringLiteral("Clock.txt"));
+    QString why;
+    bool ok = input.open(QIODevice::ReadOnly);
+    if (!ok)
+        why = input.errorString();
+    else if (!(ok = output.open(QIODevice::WriteOnly)))
+        why = output.errorString();
+    while (ok && !input.atEnd()) {
+        QByteArray line = input.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (const auto punch = parsePollLine(QString::fromLatin1(line)))
+            ok = output.write(clockLine(*punch).toLatin1() + "\r\n") >= 0;
+        else if (!line.trimmed().isEmpty())
+            ++notPunches;
+        if (!ok)
+            why = output.errorString();
+    }
+    if (ok && input.error() != QFileDevice::NoError) {
+        ok = false;
+        why = input.errorString();
+    }
+    if (ok && !output.commit()) {
+        ok = false;
+        why = output.errorString();
+    }
+    if (skipped)
+        *skipped = notPunches;
+    if (error)
+        *error = why;
+    ctx.op.setBusy(false);
+    return ok;
+}
+
+ImportResult ImportPollFile(AppContext& ctx, Product product, const QString& pollFile)
+{
+    // Clock.txt is this program folder's one hand-over file: a scheduled
+    // import here must not convert over it until this import has read it.
+    ClockFileLock handoff(ctx);
+    if (const auto error = handoff.take())
+        return failImport(ctx, product, *error);
+    int notPunches = 0;
+    QString why;
+    if (!ConvertPollFile(ctx, pollFile, &notPunches, &why))
+        return failImport(ctx, product,
+                          {0, QStringLiteral("The poll file %1 could not be converted: %2")
+                                  .arg(QDir::toNativeSeparators(pollFile), why)});
+    if (!ctx.CompanionOpen) {
+        if (!OpenCompanionDatabase(ctx)) {
+            ImportResult failed;
+            failed.error = QStringLiteral("The companion database could not be opened.");
+            return failed;
+        }
+        LoadProductSettings(ctx);
+    }
+    ImportResult result = ImportClockData(ctx, product);
+    result.counts.unreadable += notPunches;
+    return result;
 }
 
 } // namespace tikora

@@ -80,4 +80,19 @@ ImportResult ImportClockDataPelto(AppContext& ctx);
 ImportResult ImportClockDataGardo(AppContext& ctx);
 ImportResult ImportClockData(AppContext& ctx, Product product);
 
+// Writes Clock.txt in DataFolder from a poll file: one "ID,date,time" line per
+// punch; lines that are not punches (a line torn by a failed write, text
+// typed into the file) are skipped and counted in `skipped`. Returns false
+// (showing nothing) when a file cannot be read or written, with the reason in
+// `error`; Clock.txt is then left as it was.
+bool ConvertPollFile(AppContext& ctx, const QString& path, int* skipped = nullptr, QString* error = nullptr);
+
+// The import after a poll and the import of a poll file by hand: converts the
+// poll file into Clock.txt and imports it, holding the program folder's
+// hand-over file throughout, and opens the companion database when it is not
+// open. A poll file that cannot be converted imports nothing: a Clock.txt left
+// behind by an earlier failed import is never taken for it. The counts'
+// unreadable rows include the poll file's lines that are no punch.
+ImportResult ImportPollFile(AppContext& ctx, Product product, const QString& pollFile);
+
 } // namespace tikora

@@ -3,13 +3,11 @@
 #include "attendance/ClockImport.h"
 #include "attendance/Companion.h"
 #include "attendance/HoursCalculation.h"
-#include "attendance/ImportLock.h"
 #include "attendance/ProductSettings.h"
 #include "cli/CliCommands.h"
 #include "cli/TerminalOperator.h"
 #include "core/AppContext.h"
 #include "core/CompanionDatabase.h"
-#include "polling/PollFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,24 +116,13 @@ int importPollFile(CliRun& run, const QString& pollFile)
     const auto product = openCompanion(run);
     if (!product)
         return exitcode::Failed;
-    ClockFileLock handoff(run.ctx);
-    if (const auto error = handoff.take()) {
-        run.err << "The import failed: " << error->text << '\n';
-        return exitcode::Failed;
-    }
-    int notPunches = 0;
-    if (!ConvertPollFile(run.ctx, pollFile, &notPunches)) {
-        run.err << "The poll file " << QDir::toNativeSeparators(pollFile) << " could not be converted.\n";
-        return exitcode::Failed;
-    }
-    const ImportResult result = ImportClockData(run.ctx, *product);
+    const ImportResult result = ImportPollFile(run.ctx, *product, pollFile);
     if (!result.ok) {
         // A script's log must say why (the server went away, a file is locked).
         run.err << "The import failed: " << result.error << '\n';
         return exitcode::Failed;
     }
-    ImportCounts c = result.counts;
-    c.unreadable += notPunches; // lines of the poll file that never reached Clock.txt
+    const ImportCounts& c = result.counts;
     run.out << "Punches read: " << c.read << '\n'
             << "Clock-ins: " << c.clockIns << '\n'
             << "Closes: " << c.closes << '\n'

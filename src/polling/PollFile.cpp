@@ -2,11 +2,9 @@
 
 #include "core/AppContext.h"
 #include "core/DiskSync.h"
-#include "protocol/PollLine.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tikora {
 
@@ -74,29 +72,6 @@ bool syncToDisk(QFile& file, QString* error)
         return false;
     }
     return true;
-}
-
-bool ConvertPollFile(AppContext& ctx, const QString& path, int* skipped)
-{
-    int notPunches = 0;
-    ctx.op.setBusy(true);
-    QFile input(path);
-    QSaveFile output(ctx.DataFolder + QStringLiteral("Clock.txt"));
-    bool ok = input.open(QIODevice::ReadOnly) && output.open(QIODevice::WriteOnly);
-    while (ok && !input.atEnd()) {
-        QByteArray line = input.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        if (const auto punch = parsePollLine(QString::fromLatin1(line)))
-            ok = output.write(clockLine(*punch).toLatin1() + "\r\n") >= 0;
-        else if (!line.trimmed().isEmpty())
-            ++notPunches;
-    }
-    if (skipped)
-        *skipped = notPunches;
-    ok = ok && output.commit();
-    ctx.op.setBusy(false);
-    return ok;
 }
 
 } // namespace tikora

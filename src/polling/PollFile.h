@@ -24,10 +24,4 @@ std::unique_ptr<QFile> openPollFileAt(AppContext& ctx, const QString& path);
 // may be erased only after this succeeded.
 bool syncToDisk(QFile& file, QString* error);
 
-// Writes Clock.txt in DataFolder from a poll file: one "ID,date,time" line per
-// punch; lines that are not punches (a line torn by a failed write, text
-// typed into the file) are skipped and counted in `skipped`. Returns false
-// (showing nothing) when a file cannot be read or written.
-bool ConvertPollFile(AppContext& ctx, const QString& path, int* skipped = nullptr);
-
 } // namespace tikora

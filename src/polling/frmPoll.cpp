@@ -1,7 +1,6 @@
 #include "polling/frmPoll.h"
 
 #include "attendance/ClockImport.h"
-#include "attendance/ImportLock.h"
 #include "attendance/ProductSettings.h"
 #include "core/AppContext.h"
 #include "core/CloseWindow.h"
@@ -135,23 +134,8 @@ void frmPoll::run(void (PollEngine::*button)())
 void frmPoll::importPollFile()
 {
     const auto product = productOfDataSource(m_ctx.AppSettings.DataSource);
-    if (!product || !m_ctx.DatabaseSettings.AutoImport)
-        return;
-    // Clock.txt is this program folder's one hand-over file: a scheduled
-    // import here must not convert over it until this import has read it.
-    ClockFileLock handoff(m_ctx);
-    if (const auto error = handoff.take()) {
-        m_ctx.op.showError(QString(), QStringLiteral("Clock data was NOT imported successfully!"),
-                           error->number);
-        return;
-    }
-    ConvertPollFile(m_ctx, m_engine->PollFilePath);
-    if (!m_ctx.CompanionOpen) {
-        if (!OpenCompanionDatabase(m_ctx))
-            return;
-        LoadProductSettings(m_ctx);
-    }
-    ImportClockData(m_ctx, *product);
+    if (product && m_ctx.DatabaseSettings.AutoImport)
+        ImportPollFile(m_ctx, *product, m_engine->PollFilePath);
 }
 
 void frmPoll::closeEvent(QCloseEvent* event)

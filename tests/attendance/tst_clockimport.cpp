@@ -462,6 +462,38 @@ class TestClockImport : public QObject
         QCOMPARE(f->hours(), (QStringList{"4711 2026-03-02 w10 8.00 0.00", "5020 2026-03-02 w10 0.00 0.00"}));
     }
 
+    // The import after a poll converts the poll file first. When that fails,
+    // a Clock.txt left by an earlier failed import is not taken for it.
+    void pollFileThatCannotBeConvertedImportsNothing()
+    {
+        auto f = fixture(Product::Pelto);
+        QVERIFY2(f->ready(), qPrintable(f->problem));
+        f->addPeople({"4711", "5020"});
+        QFile stale(f->clockFilePath());
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("5020,03/02/26,07:00\r\n");
+        stale.close();
+
+        f->op().clear();
+        const QString missing = f->ctx().DataFolder + "Data10302.log";
+        const ImportResult failed = ImportPollFile(f->ctx(), Product::Pelto, missing);
+        QVERIFY(!failed.ok);
+        QVERIFY2(failed.error.contains("Data10302.log"), qPrintable(failed.error));
+        QCOMPARE(f->op().last().text, QStringLiteral("Clock data was NOT imported successfully!"));
+        QCOMPARE(f->records(), QStringList());
+
+        QFile poll(missing);
+        QVERIFY(poll.open(QIODevice::WriteOnly));
+        poll.write("4711,03/02/26,08:00:00\r\nEND\r\n4711,03/02/26,16:30:00\r\n");
+        poll.close();
+        const ImportResult imported = ImportPollFile(f->ctx(), Product::Pelto, missing);
+        QVERIFY2(imported.ok, qPrintable(imported.error));
+        QCOMPARE(countsText(imported.counts),
+                 QStringLiteral("read 2 in 1 close 1 swap 0 dup 0 unknown 0 unreadable 1"));
+        QCOMPARE(f->records(), QStringList{"4711 2026-03-02 w10 08:00-16:30 2026-03-02 8:30"});
+        QVERIFY(!QFile::exists(f->clockFilePath()));
+    }
+
     void demoDatabaseKnowsTheDemoCards()
     {
         auto f = fixture(Product::Pelto);

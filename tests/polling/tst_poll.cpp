@@ -2,6 +2,7 @@
 // mode and interface, stopping, and the rules that keep polled records safe.
 #include "PollFileLines.h"
 #include "SimRig.h"
+#include "attendance/ClockImport.h"
 #include "core/Settings.h"
 #include "link/TextSink.h"
 #include "polling/PollEngine.h"

@@ -1,5 +1,6 @@
 // Poll file names and folders, and the conversion into Clock.txt.
 #include "TestHome.h"
+#include "attendance/ClockImport.h"
 #include "polling/PollFile.h"
 
 #include <QDir>
