@@ -4,6 +4,7 @@
 #include "TestHome.h"
 #include "core/Settings.h"
 #include "core/Wait.h"
+#include "link/LineGuard.h"
 #include "link/NetLink.h"
 #include "link/SerialLink.h"
 #include "readersim/SimulatorThread.h"
@@ -96,7 +97,9 @@ int main(int argc, char** argv)
         qFatal("no simulator line");
     PutSetting(ctx, setting::Communication, setting::portDeviceField(3), path);
 
-    SerialLink serial(ctx);
+    // One guard for both links, as a session has.
+    LineGuard lineGuard(ctx);
+    SerialLink serial(ctx, lineGuard);
     if (!serial.OpenPort())
         qFatal("cannot open the port");
     // The length of the whole answer, so that each exchange reads it all.
@@ -121,7 +124,7 @@ int main(int argc, char** argv)
     const quint16 port = sim.simulator()->addNetworkReader(netConfig);
     ctx.CurrentNetReader = {QStringLiteral("gate"), QStringLiteral("127.0.0.1:%1").arg(port),
                             QStringLiteral("wlx"), QStringLiteral("tulipbay")};
-    NetLink net(ctx);
+    NetLink net(ctx, lineGuard);
     net.Connect();
     if (!pumpUntil([&] { return home.op.transcript.size() >= 2; }, 10000) || !ctx.NetConnected)
         qFatal("no network login");

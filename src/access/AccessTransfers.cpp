@@ -1,19 +1,17 @@
 #include "access/AccessTransfers.h"
 
 #include "access/AccessLists.h"
-#include "access/ReaderList.h"
 #include "core/AppContext.h"
 #include "core/ControlChars.h"
 #include "link/AnswerReader.h"
 #include "link/LogFiles.h"
-#include "link/NetLink.h"
-#include "link/SerialLink.h"
 #include "link/TextSink.h"
 #include "protocol/AccessAnswers.h"
 #include "protocol/Framing.h"
 #include "protocol/ListAnswer.h"
 #include "session/LineLock.h"
 #include "session/Maintenance.h"
+#include "session/ReaderList.h"
 #include "session/ReaderSession.h"
 
 #include <algorithm>
@@ -59,16 +57,6 @@ AccessTransfers::AccessTransfers(ReaderSession& session, AccessLists& lists, Tex
     : m_session(session), m_ctx(session.ctx()), m_lists(lists), m_term(txtTerm), m_response(txtResponse),
       m_progress(progress)
 {
-}
-
-SerialLink& AccessTransfers::serial()
-{
-    return m_session.serial();
-}
-
-NetLink& AccessTransfers::net()
-{
-    return m_session.net();
 }
 
 AccessTransfers::~AccessTransfers() = default;
@@ -168,45 +156,9 @@ void AccessTransfers::purge()
 
 // --- the line ------------------------------------------------------------------
 
-bool AccessTransfers::sendVia(Via via, qint16 address, const QByteArray& command)
+bool AccessTransfers::sendTo(const ReaderTarget& reader, const QByteArray& command)
 {
-    switch (via) {
-    case Via::Framed: {
-        const QByteArray frame = frameAddressed(address, command);
-        return !frame.isEmpty() && serial().SendSerial(frame);
-    }
-    case Via::Net:
-        return net().SendNet(command + '\r');
-    case Via::Serial:
-        return serial().SendSerial(command + '\r');
-    }
-    return false;
-}
-
-Answer AccessTransfers::receiveVia(Via via, const AnswerShape& shape)
-{
-    return via == Via::Net ? net().ReceiveNet(shape) : serial().ReceiveSerial(shape);
-}
-
-void AccessTransfers::discardVia(Via via)
-{
-    if (via == Via::Net)
-        net().DiscardInput();
-    else
-        serial().DiscardInput();
-}
-
-QString AccessTransfers::readerName(Via via, qint16 address) const
-{
-    switch (via) {
-    case Via::Framed:
-        return QStringLiteral("the reader at address ") + address3(address);
-    case Via::Net:
-        return QStringLiteral("the network reader");
-    case Via::Serial:
-        break;
-    }
-    return QStringLiteral("the reader");
+    return m_session.send(reader, {command});
 }
 
 void AccessTransfers::reportPartial(const ReaderTransfer& t, const QString& what)
@@ -240,10 +192,11 @@ void AccessTransfers::end()
 
 std::optional<QList<qint16>> AccessTransfers::listAddresses(TextSink& log)
 {
-    const auto rows = GetRecordset(m_ctx);
-    if (!rows)
+    const std::optional<ReaderList> list = GetRecordset(m_ctx);
+    if (!list)
         return std::nullopt;
-    return walkAddresses(*rows, log);
+    list->logSkipped(log);
+    return list->addresses();
 }
 
 // --- uploads ---------------------------------------------------------------------
@@ -268,32 +221,24 @@ void AccessTransfers::sendFile(const QString& path, Kind kind)
     }
     const QStringList lines = linesOf(file);
     file.close();
-    if (m_session.lineBusy()) {
-        m_session.tellLineBusy();
+    const LineLock lock(m_session, readiness());
+    if (!lock)
         return;
-    }
     const qint16 interface = m_ctx.CommSettings.Interface;
-    const bool ready = openLine(interface);
     begin(QStringLiteral("Transmitting File - ") + path);
-    LineLock lock(m_session);
-    if (!lock) {
-        end();
-        m_session.tellLineBusy();
-        return;
-    }
-    if (ready) {
+    {
         const QString what = kind == Kind::Cards ? QStringLiteral("lines of the person list")
                                                  : QStringLiteral("lines of the schedule list");
-        const auto serve = [&](Via via, qint16 address) {
-            ReaderTransfer t = sendLines(via, address, lines, kind);
+        const auto serve = [&](const ReaderTarget& reader) {
+            ReaderTransfer t = sendLines(reader, lines, kind);
             if (!t.complete)
                 reportPartial(t, what);
             m_outcomes << t;
         };
         if (interface == TcpIp) {
-            serve(Via::Net, 0);
+            serve(ReaderTarget::network());
         } else if (interface == RS232) {
-            serve(Via::Serial, 0);
+            serve(ReaderTarget::unaddressed());
         } else {
             const QString progress = kind == Kind::Schedules ? QString()
                                      : m_lists.source() == ListSource::Pelto
@@ -305,14 +250,14 @@ void AccessTransfers::sendFile(const QString& path, Kind kind)
                             (kind == Kind::Schedules ? QStringLiteral("Uploading schedule data to address ")
                                                      : progress) +
                                 QString::number(address) + CRLF);
-                serve(Via::Framed, address);
+                serve(ReaderTarget::at(address));
             } else if (const auto addresses = listAddresses(m_term)) {
                 for (qsizetype i = 0; i < addresses->size(); ++i) {
                     const qint16 address = addresses->at(i);
                     if (m_ctx.StopRequested) {
                         // Stopped: the readers not served yet got nothing.
                         ReaderTransfer t;
-                        t.reader = readerName(Via::Framed, address);
+                        t.reader = ReaderTarget::at(address).name();
                         t.lines = int(lines.size());
                         t.problem = QStringLiteral("stopped");
                         reportPartial(t, what);
@@ -323,7 +268,7 @@ void AccessTransfers::sendFile(const QString& path, Kind kind)
                                              ? QStringLiteral("Downloading schedule data to address ")
                                              : progress) +
                                             QString::number(address) + CRLF);
-                    serve(Via::Framed, address);
+                    serve(ReaderTarget::at(address));
                 }
             }
         }
@@ -331,12 +276,12 @@ void AccessTransfers::sendFile(const QString& path, Kind kind)
     end();
 }
 
-ReaderTransfer AccessTransfers::sendLines(Via via, qint16 address, const QStringList& lines, Kind kind)
+ReaderTransfer AccessTransfers::sendLines(const ReaderTarget& reader, const QStringList& lines, Kind kind)
 {
     ReaderTransfer t;
-    t.reader = readerName(via, address);
+    t.reader = reader.name();
     t.lines = int(lines.size());
-    const bool framed = via == Via::Framed;
+    const bool framed = reader.addressed();
     const AnswerShape shape = framed ? AnswerShape::framed() : AnswerShape::line();
     int refused = 0; // lines the reader answered with an invalid schedule or time
     for (const QString& line : lines) {
@@ -355,12 +300,12 @@ ReaderTransfer AccessTransfers::sendLines(Via via, qint16 address, const QString
             AppendToLog(m_term, line + QStringLiteral(" - not sent: not a line of this list") + CRLF);
             continue;
         }
-        discardVia(via);
-        if (!sendVia(via, address, *command)) {
+        m_session.discardInput(reader);
+        if (!sendTo(reader, *command)) {
             t.problem = QStringLiteral("the command could not be sent");
             return t;
         }
-        const Answer answer = receiveVia(via, shape);
+        const Answer answer = m_session.receive(reader, shape);
         if (answer.bytes.isEmpty()) {
             m_ctx.op.inform(QStringLiteral("Reader did not respond!"));
             t.problem = QStringLiteral("no answer");
@@ -384,7 +329,7 @@ ReaderTransfer AccessTransfers::sendLines(Via via, qint16 address, const QString
         ++t.reached;
         if (m_progress)
             m_progress->linesDone(++m_done);
-        if (framed && !serial().SendSerial(AckByte)) {
+        if (framed && !m_session.acknowledge(reader)) {
             t.problem = QStringLiteral("the confirmation could not be sent");
             return t;
         }
@@ -423,19 +368,16 @@ void AccessTransfers::writeOutput(const QString& line)
 void AccessTransfers::ReadListsFromReaders(const QString& path)
 {
     m_outcomes.clear();
-    if (m_session.lineBusy()) {
-        m_session.tellLineBusy();
+    const LineLock lock(m_session, readiness());
+    if (!lock)
         return;
-    }
     openOutput(path);
     const qint16 interface = m_ctx.CommSettings.Interface;
-    const bool ready = openLine(interface);
     begin(path.isEmpty() ? QStringLiteral("Downloading data....")
                          : QStringLiteral("Downloading data into file - ") + path);
-    LineLock lock(m_session);
-    if (lock && ready) {
-        const auto serve = [&](Via via, qint16 address) {
-            ReaderTransfer t = readList(via, address);
+    {
+        const auto serve = [&](const ReaderTarget& reader) {
+            ReaderTransfer t = readList(reader);
             if (!t.complete)
                 AppendToLog(m_term, QStringLiteral("The list of %1 is not complete: %2 entries read (%3).")
                                             .arg(t.reader)
@@ -445,24 +387,22 @@ void AccessTransfers::ReadListsFromReaders(const QString& path)
             m_outcomes << t;
         };
         if (interface == TcpIp) {
-            serve(Via::Net, 0);
+            serve(ReaderTarget::network());
         } else if (interface == RS232) {
-            serve(Via::Serial, 0);
+            serve(ReaderTarget::unaddressed());
         } else if (!allReaders) {
             AppendToLog(m_term, QStringLiteral("Downloading access control list from address ") +
                                     QString::number(m_ctx.CurrentReader.Address) + CRLF);
-            serve(Via::Framed, m_ctx.CurrentReader.Address);
+            serve(ReaderTarget::at(m_ctx.CurrentReader.Address));
         } else if (const auto addresses = listAddresses(m_term)) {
             for (const qint16 address : *addresses) {
                 AppendToLog(m_term, QStringLiteral("Downloading access control list from address ") +
                                         QString::number(address) + CRLF);
-                serve(Via::Framed, address);
+                serve(ReaderTarget::at(address));
                 if (m_ctx.StopRequested)
                     break;
             }
         }
-    } else if (!lock) {
-        m_session.tellLineBusy();
     }
     end();
     m_response.clear();
@@ -470,18 +410,18 @@ void AccessTransfers::ReadListsFromReaders(const QString& path)
     EndOfList = true;
 }
 
-ReaderTransfer AccessTransfers::readList(Via via, qint16 address)
+ReaderTransfer AccessTransfers::readList(const ReaderTarget& reader)
 {
     ReaderTransfer t;
-    t.reader = readerName(via, address);
-    const bool framed = via == Via::Framed;
-    discardVia(via);
-    if (!sendVia(via, address, "ur")) {
+    t.reader = reader.name();
+    const bool framed = reader.addressed();
+    m_session.discardInput(reader);
+    if (!sendTo(reader, "ur")) {
         t.problem = QStringLiteral("the command could not be sent");
         return t;
     }
     if (framed) {
-        const Answer rewind = receiveVia(via, AnswerShape::framed());
+        const Answer rewind = m_session.receive(reader, AnswerShape::framed());
         if (!rewind.bytes.contains(ctl::ACK)) {
             m_ctx.op.inform(QStringLiteral("Reader did not respond"));
             t.problem = QStringLiteral("no answer");
@@ -543,12 +483,12 @@ ReaderTransfer AccessTransfers::readList(Via via, qint16 address)
     for (int asked = 0; asked <= MaxListEntries; ++asked) {
         if (m_ctx.StopRequested)
             return broken(QStringLiteral("stopped"));
-        if (!sendVia(via, address, "u"))
+        if (!sendTo(reader, "u"))
             return broken(QStringLiteral("the command could not be sent"));
-        Answer answer = receiveVia(via, shape());
+        Answer answer = m_session.receive(reader, shape());
         // An unaddressed reader may confirm the rewind; the entry follows it.
         if (!framed && answer.bytes == AckByte)
-            answer = receiveVia(via, shape());
+            answer = m_session.receive(reader, shape());
         learnForm(answer);
         if (answer.bytes.isEmpty())
             return broken(QStringLiteral("no answer"), QStringLiteral("Reader did not respond!"));
@@ -567,7 +507,7 @@ ReaderTransfer AccessTransfers::readList(Via via, qint16 address)
             if (m_progress)
                 m_progress->linesDone(++m_done);
         }
-        if (framed && !serial().SendSerial(AckByte))
+        if (framed && !m_session.acknowledge(reader))
             return broken(QStringLiteral("the confirmation could not be sent"));
         if (endLineEnd) {
             if (!writeEntries(*endLineEnd)) {
@@ -590,54 +530,49 @@ ReaderTransfer AccessTransfers::readList(Via via, qint16 address)
 void AccessTransfers::ReadSchedule(int number, const QString& path)
 {
     m_outcomes.clear();
-    if (m_session.lineBusy()) {
-        m_session.tellLineBusy();
+    const LineLock lock(m_session, readiness());
+    if (!lock)
         return;
-    }
     openOutput(path);
     const QString schNo = QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
     const qint16 interface = m_ctx.CommSettings.Interface;
-    const bool ready = openLine(interface);
     begin(path.isEmpty() ? QStringLiteral("Downloading data....")
                          : QStringLiteral("Downloading data into file - ") + path);
-    LineLock lock(m_session);
-    if (lock && ready) {
+    {
         if (interface == TcpIp) {
-            readScheduleFrom(Via::Net, 0, schNo);
+            readScheduleFrom(ReaderTarget::network(), schNo);
         } else if (interface == RS232) {
-            readScheduleFrom(Via::Serial, 0, schNo);
+            readScheduleFrom(ReaderTarget::unaddressed(), schNo);
         } else if (!allReaders) {
-            readScheduleFrom(Via::Framed, m_ctx.CurrentReader.Address, schNo);
+            readScheduleFrom(ReaderTarget::at(m_ctx.CurrentReader.Address), schNo);
         } else if (const auto addresses = listAddresses(m_term)) {
             for (const qint16 address : *addresses)
-                readScheduleFrom(Via::Framed, address, schNo);
+                readScheduleFrom(ReaderTarget::at(address), schNo);
         }
-    } else if (!lock) {
-        m_session.tellLineBusy();
     }
     end();
     m_response.clear();
     m_output.reset();
 }
 
-void AccessTransfers::readScheduleFrom(Via via, qint16 address, const QString& number)
+void AccessTransfers::readScheduleFrom(const ReaderTarget& reader, const QString& number)
 {
     ReaderTransfer t;
-    t.reader = readerName(via, address);
+    t.reader = reader.name();
     t.lines = 1;
-    const bool framed = via == Via::Framed;
-    discardVia(via);
-    if (!sendVia(via, address, "SR" + number.toLatin1())) {
+    const bool framed = reader.addressed();
+    m_session.discardInput(reader);
+    if (!sendTo(reader, "SR" + number.toLatin1())) {
         t.problem = QStringLiteral("the command could not be sent");
         m_outcomes << t;
         return;
     }
-    const Answer answer = receiveVia(via, framed ? AnswerShape::framed() : AnswerShape::line());
+    const Answer answer = m_session.receive(reader, framed ? AnswerShape::framed() : AnswerShape::line());
     if (framed && (answer.bytes.isEmpty() || answer.bytes.startsWith(ctl::NAK))) {
         // An addressed reader that does not answer gets a line in the
         // response box; as that box is cleared when the read-out ends, the
         // log keeps the line too.
-        const QString line = allReaders ? QStringLiteral("Reader at address ") + address3(address) +
+        const QString line = allReaders ? QStringLiteral("Reader at address ") + address3(reader.address) +
                                               QStringLiteral(" did not respond.")
                                         : QStringLiteral("Reader did not respond!");
         AppendToLog(m_response, line + CRLF);
@@ -647,14 +582,14 @@ void AccessTransfers::readScheduleFrom(Via via, qint16 address, const QString& n
         return;
     }
     if (framed)
-        serial().SendSerial(AckByte); // the reader waits for it after a data answer
+        m_session.acknowledge(reader); // the reader waits for it after a data answer
     // Unaddressed, silence is one more answer without a schedule: the
     // heading and "Unable to retrieve schedule." say so.
     const std::optional<QByteArray> body = answerBody(answer.bytes, framed);
     // Anything but the seven days' times (a refusal, noise, a cut answer)
     // would put wrong times into the file.
     const bool schedule = answer.whole() && body && isScheduleBody(*body);
-    WriteSchToTerm(framed ? address : -1, number, schedule ? *body : QByteArray());
+    WriteSchToTerm(framed ? reader.address : -1, number, schedule ? *body : QByteArray());
     t.reached = schedule ? 1 : 0;
     t.complete = schedule;
     if (!t.complete)
@@ -681,56 +616,48 @@ void AccessTransfers::WriteSchToTerm(int addr, const QString& schNo, const QByte
 
 // --- purge -------------------------------------------------------------------------
 
-bool AccessTransfers::listIsEmpty(Via via)
+bool AccessTransfers::listIsEmpty(const ReaderTarget& reader)
 {
-    discardVia(via);
-    if (!sendVia(via, 0, "ur") || !sendVia(via, 0, "u"))
+    m_session.discardInput(reader);
+    if (!sendTo(reader, "ur") || !sendTo(reader, "u"))
         return false;
     const AnswerShape shape = AnswerShape::entry(AnswerEnd::Line, MinEntryId, WithoutEnd::AtBound);
-    Answer answer = receiveVia(via, shape);
+    Answer answer = m_session.receive(reader, shape);
     // An unaddressed reader may confirm the rewind; the entry follows it.
     if (answer.bytes == AckByte)
-        answer = receiveVia(via, shape);
+        answer = m_session.receive(reader, shape);
     return answer.whole() && listEndLineEnd(answer.bytes, false).has_value();
 }
 
-bool AccessTransfers::openLine(qint16 interface)
+LineLock::Ready AccessTransfers::readiness() const
 {
     // A walk over all RS485 readers opens the port without a current reader.
-    return interface == TcpIp                  ? m_session.EnsureConnected()
-           : interface == RS485 && !allReaders ? m_session.EnsurePortOpen()
-                                               : m_session.OpenPort();
+    const qint16 interface = m_ctx.CommSettings.Interface;
+    return interface == TcpIp                 ? LineLock::Ready::Connected
+           : interface == RS485 && allReaders ? LineLock::Ready::AnyReader
+                                              : LineLock::Ready::SerialReader;
 }
 
 void AccessTransfers::PurgeLists()
 {
     m_outcomes.clear();
-    if (m_session.lineBusy()) {
-        m_session.tellLineBusy();
+    const LineLock lock(m_session, readiness());
+    if (!lock)
         return;
-    }
     const qint16 interface = m_ctx.CommSettings.Interface;
-    const bool ready = openLine(interface);
-    if (!ready)
-        return;
-    LineLock lock(m_session);
-    if (!lock) {
-        m_session.tellLineBusy();
-        return;
-    }
-    const auto erase = [&](Via via, qint16 address) {
+    const auto erase = [&](const ReaderTarget& reader) {
         ReaderTransfer t;
-        t.reader = readerName(via, address);
+        t.reader = reader.name();
         t.lines = 1;
-        discardVia(via);
-        if (!sendVia(via, address, "cd")) {
+        m_session.discardInput(reader);
+        if (!sendTo(reader, "cd")) {
             t.problem = QStringLiteral("the command could not be sent");
             return t;
         }
-        if (via != Via::Framed) {
+        if (!reader.addressed()) {
             // These readers do not answer the erase: the list read from its
             // start must be empty.
-            t.complete = listIsEmpty(via);
+            t.complete = listIsEmpty(reader);
             t.reached = t.complete ? 1 : 0;
             if (!t.complete) {
                 t.problem = QStringLiteral("the erase was not confirmed");
@@ -739,7 +666,7 @@ void AccessTransfers::PurgeLists()
             }
             return t;
         }
-        const Answer answer = receiveVia(via, AnswerShape::framed());
+        const Answer answer = m_session.receive(reader, AnswerShape::framed());
         t.complete = answer.bytes.contains(ctl::ACK);
         t.reached = t.complete ? 1 : 0;
         if (!t.complete)
@@ -747,18 +674,18 @@ void AccessTransfers::PurgeLists()
         return t;
     };
     if (interface == TcpIp) {
-        m_outcomes << erase(Via::Net, 0);
+        m_outcomes << erase(ReaderTarget::network());
     } else if (interface == RS232) {
-        m_outcomes << erase(Via::Serial, 0);
+        m_outcomes << erase(ReaderTarget::unaddressed());
     } else if (!allReaders) {
-        const ReaderTransfer t = erase(Via::Framed, m_ctx.CurrentReader.Address);
+        const ReaderTransfer t = erase(ReaderTarget::at(m_ctx.CurrentReader.Address));
         if (t.problem != QLatin1String("the command could not be sent"))
             m_response.append(t.complete ? QStringLiteral("List erased!")
                                          : QStringLiteral("Reader did not respond."));
         m_outcomes << t;
     } else if (const auto addresses = listAddresses(m_response)) {
         for (const qint16 address : *addresses) {
-            const ReaderTransfer t = erase(Via::Framed, address);
+            const ReaderTransfer t = erase(ReaderTarget::at(address));
             if (t.problem != QLatin1String("the command could not be sent"))
                 AppendToLog(m_response,
                             t.complete ? QStringLiteral("List Erased at address ") + address3(address) + CRLF

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/LineLock.h"
+
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -11,12 +13,9 @@ namespace tikora {
 
 class AccessLists;
 class AppContext;
-class NetLink;
 class ReaderSession;
-class SerialLink;
 class TextSink;
-struct Answer;
-struct AnswerShape;
+struct ReaderTarget;
 
 // What the Cancel window shows while a transfer runs.
 class TransferProgress
@@ -93,30 +92,24 @@ class AccessTransfers final
     bool allOk() const;
 
   private:
-    enum class Via { Serial, Framed, Net };
     enum class Kind { Cards, Schedules };
 
     void sendFile(const QString& path, Kind kind);
-    ReaderTransfer sendLines(Via via, qint16 address, const QStringList& lines, Kind kind);
-    ReaderTransfer readList(Via via, qint16 address);
-    void readScheduleFrom(Via via, qint16 address, const QString& number);
+    ReaderTransfer sendLines(const ReaderTarget& reader, const QStringList& lines, Kind kind);
+    ReaderTransfer readList(const ReaderTarget& reader);
+    void readScheduleFrom(const ReaderTarget& reader, const QString& number);
     // After an erase that the reader does not answer: the list's first entry is its end.
-    bool listIsEmpty(Via via);
-    // Opens the line of the transfer: connected, or the port open.
-    bool openLine(qint16 interface);
+    bool listIsEmpty(const ReaderTarget& reader);
+    // What the transfer's link needs: connected, or the port open.
+    LineLock::Ready readiness() const;
     void WriteSchToTerm(int addr, const QString& schNo, const QByteArray& response);
     // The addresses of the RS485 list; nothing when it cannot be read.
     std::optional<QList<qint16>> listAddresses(TextSink& log);
-    bool sendVia(Via via, qint16 address, const QByteArray& command);
-    Answer receiveVia(Via via, const AnswerShape& shape);
-    void discardVia(Via via);
-    QString readerName(Via via, qint16 address) const;
+    bool sendTo(const ReaderTarget& reader, const QByteArray& command);
     void reportPartial(const ReaderTransfer& t, const QString& what);
     bool openOutput(const QString& path);
     void writeOutput(const QString& line);
     void begin(const QString& label);
-    SerialLink& serial();
-    NetLink& net();
     void end();
 
     ReaderSession& m_session;

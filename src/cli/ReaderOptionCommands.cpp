@@ -153,6 +153,11 @@ int report(CliRun& run, const QList<ReaderClockReport>& reports, bool setting)
         QString who = r.reader.isEmpty() ? QStringLiteral("Reader") : r.reader;
         if (r.address >= 0)
             who += QStringLiteral(" (address %1)").arg(r.address);
+        if (!r.skipped.isEmpty()) {
+            run.out << who << ": skipped, " << r.skipped << '\n';
+            allGood = false;
+            continue;
+        }
         if (setting && r.set != ClockSetResult::Set) {
             run.out << who << ": not set\n";
             allGood = false;

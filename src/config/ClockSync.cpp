@@ -2,9 +2,8 @@
 
 #include "core/AppContext.h"
 #include "core/Wait.h"
+#include "session/ReaderList.h"
 #include "session/ReaderSession.h"
-
-#include <QSqlQuery>
 
 namespace tikora {
 
@@ -13,47 +12,42 @@ namespace {
 struct Target
 {
     QString name;
-    qint16 address = -1;
+    qint16 address = -1;                // as reported: the RS485 address, -1 otherwise
+    std::optional<ReaderTarget> reader; // none: the current reader
+    QString skipped;
 };
 
 // The readers a command goes to.
-QList<Target> targets(const AppContext& ctx, bool allReaders)
+QList<Target> targets(AppContext& ctx, bool allReaders)
 {
     const qint16 interface = ctx.CommSettings.Interface;
     if (interface == TcpIp)
         return {
             {ctx.CurrentNetReader.Name.isEmpty() ? ctx.CurrentNetReader.IPAddress : ctx.CurrentNetReader.Name,
-             -1}};
+             -1,
+             std::nullopt,
+             {}}};
     if (interface == RS232 || !allReaders)
-        return {{ctx.CurrentReader.ID, interface == RS485 ? ctx.CurrentReader.Address : qint16(-1)}};
+        return {{ctx.CurrentReader.ID,
+                 interface == RS485 ? ctx.CurrentReader.Address : qint16(-1),
+                 std::nullopt,
+                 {}}};
     QList<Target> list;
-    QSqlQuery query(ctx.SettingsDb.db());
-    if (query.exec(QStringLiteral("SELECT \"ID\", \"Address\" FROM \"Reader\" ORDER BY \"Address\""))) {
-        while (query.next())
-            list.append({query.value(0).toString(), qint16(query.value(1).toInt())});
-    }
+    const std::optional<ReaderList> readers = GetRecordset(ctx);
+    if (!readers)
+        return list;
+    for (const ListedReader& reader : readers->readers)
+        list.append({reader.id, reader.address, ReaderTarget::at(reader.address), {}});
+    for (const SkippedReader& row : readers->skipped)
+        list.append({row.id, -1, std::nullopt, row.why()});
     return list;
 }
 
-// Runs `work` with `target` as the current reader, then puts the current
-// reader back.
-template <class F> void withReader(AppContext& ctx, const Target& target, F work)
-{
-    if (ctx.CommSettings.Interface != RS485) {
-        work();
-        return;
-    }
-    const auto saved = ctx.CurrentReader;
-    ctx.CurrentReader.ID = target.name;
-    ctx.CurrentReader.Address = target.address;
-    work();
-    ctx.CurrentReader = saved;
-}
-
-void read(ReaderSession& session, ReaderClockReport& report, const QDateTime& reference,
+void read(ReaderSession& session, const Target& target, ReaderClockReport& report, const QDateTime& reference,
           const QDateTime& referenceAt)
 {
-    const std::optional<ClockReading> reading = GetReaderTime(session);
+    const std::optional<ClockReading> reading =
+        target.reader ? GetReaderTime(session, *target.reader) : GetReaderTime(session);
     if (!reading || !reading->answered)
         return;
     report.answered = true;
@@ -76,10 +70,11 @@ QList<ReaderClockReport> ReadReaderClocks(ReaderSession& session, bool allReader
         ReaderClockReport report;
         report.reader = target.name;
         report.address = target.address;
-        withReader(ctx, target, [&] {
+        report.skipped = target.skipped;
+        if (report.skipped.isEmpty()) {
             const QDateTime now = ctx.clock.now();
-            read(session, report, now, now);
-        });
+            read(session, target, report, now, now);
+        }
         reports.append(report);
     }
     return reports;
@@ -97,7 +92,12 @@ QList<ReaderClockReport> SetReaderClocks(ReaderSession& session, bool allReaders
         ReaderClockReport report;
         report.reader = target.name;
         report.address = target.address;
-        withReader(ctx, target, [&] {
+        report.skipped = target.skipped;
+        if (!report.skipped.isEmpty()) {
+            reports.append(report);
+            continue;
+        }
+        {
             // Readers keep whole seconds: send at the start of one.
             const int msec = ctx.clock.now().time().msec();
             if (msec > 0)
@@ -105,10 +105,13 @@ QList<ReaderClockReport> SetReaderClocks(ReaderSession& session, bool allReaders
             const QDateTime now = ctx.clock.now();
             const QDateTime value = at ? at->addMSecs(started.msecsTo(now)) : now;
             const QDateTime second = value.addMSecs(-value.time().msec());
-            report.set = SetReaderTime(session, second.date(), second.time(), second.date().dayOfWeek());
+            const int weekday = second.date().dayOfWeek();
+            report.set = target.reader
+                             ? SetReaderTime(session, *target.reader, second.date(), second.time(), weekday)
+                             : SetReaderTime(session, second.date(), second.time(), weekday);
             if (report.set == ClockSetResult::Set)
-                read(session, report, value, now);
-        });
+                read(session, target, report, value, now);
+        }
         reports.append(report);
     }
     return reports;

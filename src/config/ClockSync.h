@@ -21,10 +21,14 @@ struct ReaderClockReport
     // Reader minus computer, in whole seconds; nothing without a clock reply.
     std::optional<qint64> offsetSeconds;
     ClockSetResult set = ClockSetResult::NotSent; // set-time only
+    // Why a row of the reader list was not served ("" when it was).
+    QString skipped;
 };
 
 // Reads the clock of the current reader, or of every reader of the RS485
-// reader list when `allReaders` (the current reader on RS232 and TCP/IP).
+// reader list when `allReaders` (the current reader on RS232 and TCP/IP). A
+// list row without a reader address gets a report that says it was skipped;
+// the current reader stays as it is.
 QList<ReaderClockReport> ReadReaderClocks(ReaderSession& session, bool allReaders);
 
 // Sets the clock of the current reader (or of every reader) to the

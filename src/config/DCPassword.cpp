@@ -2,25 +2,11 @@
 
 #include "core/AppContext.h"
 #include "core/Settings.h"
-#include "link/SerialLink.h"
 #include "protocol/OptionCommands.h"
 #include "session/LineLock.h"
 #include "session/ReaderSession.h"
 
 namespace tikora {
-
-namespace {
-
-bool ready(ReaderSession& session)
-{
-    if (session.lineBusy()) {
-        session.tellLineBusy();
-        return false;
-    }
-    return session.EnsurePortOpen();
-}
-
-} // namespace
 
 QString DCInitialPassword(const AppContext& ctx)
 {
@@ -36,7 +22,7 @@ bool SendDCPassword(ReaderSession& session, DCPasswordAction action, const QStri
                     const QString& fresh)
 {
     AppContext& ctx = session.ctx();
-    if (!ready(session))
+    if (!LineLock::prepare(session, LineLock::Ready::SerialReader))
         return false;
     for (const QString& password : {existing, action == DCPasswordAction::Set ? fresh : existing}) {
         if (const auto problem = dcPasswordProblem(password)) {
@@ -47,10 +33,10 @@ bool SendDCPassword(ReaderSession& session, DCPasswordAction action, const QStri
     QByteArray command;
     switch (action) {
     case DCPasswordAction::Set:
-        command = DCSetPasswordCommand(existing, fresh);
+        command = DCSetPasswordText(existing, fresh);
         break;
     case DCPasswordAction::Disable:
-        command = DCDisablePasswordCommand(existing);
+        command = DCDisablePasswordText(existing);
         break;
     case DCPasswordAction::Clear: {
         const QString cleared = DCClearedPassword(ctx);
@@ -62,36 +48,33 @@ bool SendDCPassword(ReaderSession& session, DCPasswordAction action, const QStri
                 Icon::Information);
             return false;
         }
-        command = DCClearPasswordCommand(existing, cleared);
+        command = DCSetPasswordText(existing, cleared);
         break;
     }
     }
     if (ctx.CommSettings.Interface == RS485 &&
         ctx.op.ask(RS485PasswordWarning, Button::Ok | Button::Cancel, Icon::Warning) != Button::Ok)
         return false;
-    // Unframed and unaddressed, as the readers expect them.
-    LineLock lock(session);
-    if (!lock) {
-        session.tellLineBusy();
+    // Unaddressed with the NUL marker, as the readers expect them.
+    const LineLock lock(session, LineLock::Ready::AsIs);
+    if (!lock)
         return false;
-    }
-    session.discardInput();
+    const ReaderTarget everyReader = ReaderTarget::unaddressed();
+    session.discardInput(everyReader);
     const ReaderSession::SecretSend secret(session);
-    return session.sendBytes(command);
+    ReaderRequest request{command};
+    request.serialProgramming = true;
+    return session.send(everyReader, request);
 }
 
 bool CheckDCPassword(ReaderSession& session)
 {
     AppContext& ctx = session.ctx();
-    if (!ready(session))
-        return false;
     QString reply;
     {
-        LineLock lock(session);
-        if (!lock) {
-            session.tellLineBusy();
+        const LineLock lock(session, LineLock::Ready::SerialReader);
+        if (!lock)
             return false;
-        }
         // Unlike the password commands, the check is an ordinary command: on
         // RS485 a reader answers it only in a frame with its address.
         const std::optional<Answer> answer = session.exchange({DCCheckPasswordCommand(), AnswerEnd::Line});

@@ -1,7 +1,6 @@
 #include "config/Detection.h"
 
 #include "config/LineChoices.h"
-#include "config/ReaderLine.h"
 #include "core/AppContext.h"
 #include "core/ControlChars.h"
 #include "core/ReaderAddress.h"
@@ -45,6 +44,11 @@ QStringList DetectCandidates(DetectList list)
                    << rate + QStringLiteral(",e,7,1");
     }
     return candidates;
+}
+
+ReaderRequest ProbeRequest()
+{
+    return {QByteArrayLiteral("V"), AnswerEnd::Quiet};
 }
 
 QByteArray ProbeFrame(int address)
@@ -118,11 +122,9 @@ DetectOutcome SettingsDetector::run(const DetectRequest& request)
     DetectOutcome out;
     if (m_running)
         return out;
-    LineLock lock(m_session);
-    if (!lock) {
-        m_session.tellLineBusy();
+    const LineLock lock(m_session, LineLock::Ready::AsIs);
+    if (!lock)
         return out;
-    }
     m_running = true;
     m_stop = false;
     bool busy = true;
@@ -134,16 +136,15 @@ DetectOutcome SettingsDetector::run(const DetectRequest& request)
     });
 
     const QStringList candidates = DetectCandidates(request.list);
-    ReaderLine line(m_ctx);
     QString error;
     const auto fail = [&](const QString& why) {
         busy = false;
         m_ctx.op.setBusy(false);
-        line.close();
+        m_session.ClosePort();
         out.failed = true;
         m_ctx.op.showError(QString(), why);
     };
-    if (!line.open(request.port, candidates.last(), &error)) {
+    if (!m_session.openSerialAt(request.port, candidates.last(), &error)) {
         fail(error);
         return out;
     }
@@ -152,19 +153,19 @@ DetectOutcome SettingsDetector::run(const DetectRequest& request)
     const auto probe = [&](const QString& settings, int address) {
         if (beforeProbe)
             beforeProbe(DetectProbeText(request, settings, address));
-        line.clearInput();
-        QString sendError;
-        const bool sent = line.send(ProbeFrame(address), &sendError);
-        const QByteArray reply =
-            sent ? line.receive(address >= 0 ? AnswerShape::framed() : AnswerShape::quiet()).bytes
-                 : QByteArray();
+        const ReaderTarget reader =
+            address < 0 ? ReaderTarget::unaddressed() : ReaderTarget::at(qint16(address));
+        const std::optional<Answer> answer = m_session.exchange(reader, ProbeRequest());
         ++out.probes;
         if (onProbe)
             onProbe(settings, address);
-        if (!sent) {
+        if (!answer) {
+            // The send has reported why; the search cannot go on.
+            out.failed = true;
             m_stop = true;
             return true;
         }
+        const QByteArray reply = answer->bytes;
         if (!ReplyCounts(reply))
             return m_stop;
         busy = false;
@@ -175,14 +176,14 @@ DetectOutcome SettingsDetector::run(const DetectRequest& request)
         out.message = DetectFoundMessage(portLabelOf(request), settings, address);
         m_ctx.op.inform(out.message);
         if (address >= 0)
-            line.send(QByteArray(1, ctl::ACK), &sendError); // confirms the version answer
+            m_session.acknowledge(reader); // confirms the version answer
         m_stop = true;
         return true;
     };
 
     for (int index = int(candidates.size()) - 1; index >= 0 && !m_stop; --index) {
         const QString& settings = candidates.at(index);
-        if (!line.applySettings(settings, &error)) {
+        if (!m_session.changeSerialSettings(settings, &error)) {
             fail(error);
             return out;
         }
@@ -195,13 +196,13 @@ DetectOutcome SettingsDetector::run(const DetectRequest& request)
             probe(settings, -1);
         }
     }
-    line.close();
-    out.stopped = !out.found() && m_stop;
+    m_session.ClosePort();
+    out.stopped = !out.found() && m_stop && !out.failed;
     if (busy) {
         busy = false;
         m_ctx.op.setBusy(false);
     }
-    if (!out.found()) {
+    if (!out.found() && !out.failed) {
         out.message = DetectFailedMessage(request);
         m_ctx.op.inform(out.message);
     }
@@ -261,11 +262,9 @@ SetLineOutcome SetReaderLine(ReaderSession& session, const SetLineRequest& reque
 {
     AppContext& ctx = session.ctx();
     SetLineOutcome out;
-    LineLock lock(session);
-    if (!lock) {
-        session.tellLineBusy();
+    const LineLock lock(session, LineLock::Ready::AsIs);
+    if (!lock)
         return out;
-    }
     session.ClosePort();
 
     const QString tail = linechoice::tailOf(request.currentDataParity);
@@ -281,9 +280,9 @@ SetLineOutcome SetReaderLine(ReaderSession& session, const SetLineRequest& reque
         return out;
     }
 
-    ReaderLine line(ctx);
     QString error;
-    if (!line.open(request.port, request.currentBaud.trimmed() + QLatin1Char(',') + tail, &error)) {
+    if (!session.openSerialAt(request.port, request.currentBaud.trimmed() + QLatin1Char(',') + tail,
+                              &error)) {
         const QString device = portDevice(ctx, request.port);
         if (error.startsWith(device + QStringLiteral(": ")))
             error.remove(0, device.size() + 2);
@@ -295,14 +294,18 @@ SetLineOutcome SetReaderLine(ReaderSession& session, const SetLineRequest& reque
     int address = request.currentAddress;
     const auto send = [&](int to, const QString& text) {
         out.commands << text;
-        line.clearInput();
-        if (!line.send(SetCommandFrame(to, text), &error)) {
-            ctx.op.showError(QString(), error);
-            return false;
+        const ReaderTarget reader = to < 0 ? ReaderTarget::unaddressed() : ReaderTarget::at(qint16(to));
+        ReaderRequest command{text.toLatin1(), AnswerEnd::Framed, true};
+        command.typed = text;
+        if (to < 0) {
+            // An unaddressed reader is not asked for an answer.
+            session.discardInput(reader);
+            return session.send(reader, command);
         }
-        if (to < 0)
-            return true; // an unaddressed reader is not asked for an answer
-        const QString answer = judgeOptionAnswer(answerText(line.receive(AnswerShape::framed()).bytes));
+        const std::optional<Answer> reply = session.exchange(reader, command);
+        if (!reply)
+            return false; // the send has reported why
+        const QString answer = judgeOptionAnswer(answerText(reply->bytes));
         out.answers << answer;
         if (!answer.isEmpty())
             ctx.op.inform(answer);
@@ -312,7 +315,7 @@ SetLineOutcome SetReaderLine(ReaderSession& session, const SetLineRequest& reque
         if (baudChanges) {
             if (!send(address, newBaudCommand))
                 return false;
-            if (!line.applySettings(request.newBaud.trimmed() + QLatin1Char(',') + tail, &error)) {
+            if (!session.changeSerialSettings(request.newBaud.trimmed() + QLatin1Char(',') + tail, &error)) {
                 ctx.op.showError(QString(), error);
                 return false;
             }
@@ -332,7 +335,7 @@ SetLineOutcome SetReaderLine(ReaderSession& session, const SetLineRequest& reque
         return true;
     };
     out.completed = steps();
-    line.close();
+    session.ClosePort();
     return out;
 }
 

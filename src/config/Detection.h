@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Problem.h"
+#include "session/ReaderSession.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -26,7 +27,9 @@ inline const QString DetectFailedText =
     QStringLiteral("Unable to detect reader settings. Please select different parameters and try again!");
 
 // The version request used as the probe: unaddressed "V" and CR; addressed
-// the byte address + 128, STX, "V", ETX. No NUL marker.
+// the byte address + 128, STX, "V", ETX. No NUL marker. An unaddressed
+// reader's answer is whole when the line goes quiet.
+ReaderRequest ProbeRequest();
 QByteArray ProbeFrame(int address);
 // A reply counts when it is longer than 5 characters.
 bool ReplyCounts(const QByteArray& reply);

@@ -15,17 +15,9 @@ inline const QString RecordSizeWarning =
 // The network reader's own settings: one line with CR LF, answer not read.
 bool sendNetworkLine(ReaderSession& session, const QString& text)
 {
-    if (session.lineBusy()) {
-        session.tellLineBusy();
+    const LineLock lock(session, LineLock::Ready::Connected);
+    if (!lock)
         return false;
-    }
-    if (!session.EnsureConnected())
-        return false;
-    LineLock lock(session);
-    if (!lock) {
-        session.tellLineBusy();
-        return false;
-    }
     ReaderRequest request;
     request.typed = text;
     request.netLineEnd = NetLineEnd::CrLf;

@@ -1,7 +1,6 @@
 #include "config/ReaderClock.h"
 
 #include "core/AppContext.h"
-#include "core/ControlChars.h"
 #include "session/Commands.h"
 #include "session/LineLock.h"
 #include "session/ReaderSession.h"
@@ -12,46 +11,37 @@ namespace {
 
 const QString NoResponse = QStringLiteral("Reader did not respond!");
 
-// The line is free and the link ready (each failure reported).
-bool ready(ReaderSession& session)
-{
-    if (session.lineBusy()) {
-        session.tellLineBusy();
-        return false;
-    }
-    return session.EnsureLinkReady();
-}
-
 // One clock command and its whole reply; nothing when it could not be sent.
-// No NUL marker: the clock commands carry none.
-std::optional<QString> clockExchange(ReaderSession& session, const QByteArray& command)
+// No NUL marker: the clock commands carry none. The current reader (no
+// `reader`) needs its link made ready first, which may choose it; a reader
+// of the list needs the line open. `reader` is the one it went to.
+std::optional<QString> clockExchange(ReaderSession& session, std::optional<ReaderTarget>& reader,
+                                     const QByteArray& command)
 {
-    LineLock lock(session);
-    if (!lock) {
-        session.tellLineBusy();
+    const LineLock lock(session, reader ? LineLock::Ready::AnyReader : LineLock::Ready::ForCurrentReader);
+    if (!lock)
         return std::nullopt;
-    }
-    const std::optional<Answer> answer = session.exchange({command, AnswerEnd::Line});
+    if (!reader)
+        reader = session.currentTarget();
+    const std::optional<Answer> answer = session.exchange(*reader, {command, AnswerEnd::Line});
     if (!answer)
         return std::nullopt;
     return answerText(answer->bytes);
 }
 
-void confirm(ReaderSession& session)
+// The reply is shown (and may wait for the operator) before the reader is
+// confirmed: the line is taken again for the ACK.
+void confirm(ReaderSession& session, const ReaderTarget& reader)
 {
-    LineLock lock(session);
+    const LineLock lock(session, LineLock::Ready::AsIs);
     if (lock)
-        session.sendBytes(QByteArray(1, ctl::ACK));
+        session.acknowledge(reader);
 }
 
-} // namespace
-
-std::optional<ClockReading> GetReaderTime(ReaderSession& session)
+std::optional<ClockReading> getTime(ReaderSession& session, std::optional<ReaderTarget> reader)
 {
     AppContext& ctx = session.ctx();
-    if (!ready(session))
-        return std::nullopt;
-    const std::optional<QString> reply = clockExchange(session, GetClockCommand);
+    const std::optional<QString> reply = clockExchange(session, reader, GetClockCommand);
     if (!reply)
         return std::nullopt;
     ClockReading reading;
@@ -64,17 +54,16 @@ std::optional<ClockReading> GetReaderTime(ReaderSession& session)
     reading.clock = parseReaderClock(*reply);
     QString text = *reply;
     reading.shown = CleanResponse(ctx, text, AnswerKind::GetTime);
-    if (session.isAddressed() && reading.shown != CommandNotAcknowledged)
-        confirm(session);
+    if (reader->addressed() && reading.shown != CommandNotAcknowledged)
+        confirm(session, *reader);
     return reading;
 }
 
-ClockSetResult SetReaderTime(ReaderSession& session, const QDate& date, const QTime& time, int weekday)
+ClockSetResult setTime(ReaderSession& session, std::optional<ReaderTarget> reader, const QDate& date,
+                       const QTime& time, int weekday)
 {
     AppContext& ctx = session.ctx();
-    if (!ready(session))
-        return ClockSetResult::NotSent;
-    const std::optional<QString> reply = clockExchange(session, SetClockCommand(date, time, weekday));
+    const std::optional<QString> reply = clockExchange(session, reader, SetClockCommand(date, time, weekday));
     if (!reply)
         return ClockSetResult::NotSent;
     if (reply->isEmpty()) {
@@ -87,18 +76,41 @@ ClockSetResult SetReaderTime(ReaderSession& session, const QDate& date, const QT
                                   : refused ? ClockSetResult::Refused
                                             : ClockSetResult::Other;
     QString text = *reply;
-    if (session.isAddressed()) {
+    if (reader->addressed()) {
         // Addressed readers are answered in their own words.
         if (set)
             ctx.op.inform(QStringLiteral("Time set!"), Icon::Information);
         else if (refused)
             ctx.op.inform(QStringLiteral("Bad Time! "), Icon::Information);
         if (CleanResponse(ctx, text, AnswerKind::SetTime) != CommandNotAcknowledged)
-            confirm(session);
+            confirm(session, *reader);
         return result;
     }
     ctx.op.inform(CleanResponse(ctx, text, AnswerKind::SetTime));
     return result;
+}
+
+} // namespace
+
+std::optional<ClockReading> GetReaderTime(ReaderSession& session)
+{
+    return getTime(session, std::nullopt);
+}
+
+std::optional<ClockReading> GetReaderTime(ReaderSession& session, const ReaderTarget& reader)
+{
+    return getTime(session, reader);
+}
+
+ClockSetResult SetReaderTime(ReaderSession& session, const QDate& date, const QTime& time, int weekday)
+{
+    return setTime(session, std::nullopt, date, time, weekday);
+}
+
+ClockSetResult SetReaderTime(ReaderSession& session, const ReaderTarget& reader, const QDate& date,
+                             const QTime& time, int weekday)
+{
+    return setTime(session, reader, date, time, weekday);
 }
 
 } // namespace tikora

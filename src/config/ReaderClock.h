@@ -9,6 +9,7 @@
 namespace tikora {
 
 class ReaderSession;
+struct ReaderTarget;
 
 // The current reader's clock as read with "t".
 struct ClockReading
@@ -28,6 +29,9 @@ struct ClockReading
 // reported already). An addressed reader's reply is confirmed with ACK
 // unless it was a NAK.
 std::optional<ClockReading> GetReaderTime(ReaderSession& session);
+// The same for a reader of the RS485 list (the link is opened without
+// choosing a reader; the current reader stays as it is).
+std::optional<ClockReading> GetReaderTime(ReaderSession& session, const ReaderTarget& reader);
 
 // How setting the clock ended.
 enum class ClockSetResult { NotSent, NoReply, Set, Refused, Other };
@@ -37,5 +41,7 @@ enum class ClockSetResult { NotSent, NoReply, Set, Refused, Other };
 // Time! " from an addressed reader, "Time is set!" or "Invalid Date/Time!"
 // otherwise).
 ClockSetResult SetReaderTime(ReaderSession& session, const QDate& date, const QTime& time, int weekday);
+ClockSetResult SetReaderTime(ReaderSession& session, const ReaderTarget& reader, const QDate& date,
+                             const QTime& time, int weekday);
 
 } // namespace tikora

@@ -2,11 +2,11 @@
 
 #include "config/LineChoices.h"
 #include "config/PortCombo.h"
-#include "config/ReaderDirectory.h"
 #include "core/AppContext.h"
 #include "core/CenterForm.h"
 #include "core/PictureButton.h"
 #include "core/ReaderAddress.h"
+#include "session/ReaderList.h"
 #include "session/ReaderSession.h"
 
 #include <QCheckBox>
@@ -61,12 +61,9 @@ frmCommTest::frmCommTest(ReaderSession& session, QWidget* parent)
         if (isReaderAddress(ctx.CurrentReader.Address)) {
             addresses << ctx.CurrentReader.Address;
         } else {
-            QList<ReaderDirectory::SerialReader> readers;
-            if (!ReaderDirectory(ctx).serialReaders(readers)) {
-                for (const auto& reader : readers) {
-                    if (const auto address = parseReaderAddress(reader.address))
-                        addresses << *address;
-                }
+            if (const auto list = GetRecordset(ctx)) {
+                for (const qint16 address : list->addresses())
+                    addresses << address;
             }
         }
         if (!addresses.isEmpty()) {

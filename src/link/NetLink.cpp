@@ -7,7 +7,7 @@
 #include "core/ControlChars.h"
 #include "core/ReaderText.h"
 #include "core/Wait.h"
-#include "link/LineBusy.h"
+#include "link/LineGuard.h"
 
 #include <QScopeGuard>
 
@@ -21,17 +21,6 @@ const QByteArray PasswordPrompt = QByteArrayLiteral("password:");
 const QByteArray AccessGranted = QByteArrayLiteral("Access Granted");
 const QString AccessGrantedText = QStringLiteral("Access Granted");
 constexpr int GreetRetryMs = 20;
-
-class Depth final
-{
-  public:
-    explicit Depth(int& depth) : m_depth(depth) { ++m_depth; }
-    ~Depth() { --m_depth; }
-    Q_DISABLE_COPY_MOVE(Depth)
-
-  private:
-    int& m_depth;
-};
 
 // What the reader answered instead of the next login step, for the operator.
 // A reader that echoes what it is sent would echo the password: it is masked.
@@ -84,8 +73,8 @@ int NetLink::socketErrorNumber(QAbstractSocket::SocketError error)
     }
 }
 
-NetLink::NetLink(AppContext& ctx, QObject* parent)
-    : QObject(parent), m_ctx(ctx), m_reader(m_socket, [this] { return isOpen(); })
+NetLink::NetLink(AppContext& ctx, LineGuard& guard, QObject* parent)
+    : QObject(parent), m_ctx(ctx), m_reader(m_socket, [this] { return isOpen(); }), m_guard(guard)
 {
     setObjectName(QStringLiteral("Winsock1"));
     m_socket.setObjectName(QStringLiteral("Winsock1"));
@@ -118,20 +107,9 @@ NetLink::~NetLink()
     m_socket.abort();
 }
 
-void NetLink::setLocked(bool locked)
+bool NetLink::isBusy() const
 {
-    if (m_locked == locked)
-        return;
-    m_locked = locked;
-    emit busyChanged(locked);
-}
-
-bool NetLink::refuseNested()
-{
-    if (m_depth == 0)
-        return false;
-    TellLineBusy(m_ctx);
-    return true;
+    return m_guard.busy();
 }
 
 void NetLink::closeSocket()
@@ -198,15 +176,15 @@ void NetLink::onConnected()
 {
     if (!isOpen() || m_ctx.NetConnected)
         return;
-    if (isBusy() || (m_lineBusy && m_lineBusy())) {
+    if (m_guard.busy()) {
         // Another exchange waits on the line: greet when it has finished.
         m_greetRetry.start(GreetRetryMs);
         return;
     }
     // The greeting holds the line like any exchange.
-    setLocked(true);
-    const auto released = qScopeGuard([this] { setLocked(false); });
-    Depth depth(m_depth);
+    m_guard.setLocked(true);
+    const auto released = qScopeGuard([this] { m_guard.setLocked(false); });
+    const LineGuard::Primitive running(m_guard);
     m_ctx.op.setBusy(true);
     // The greeting is the reader's first data: whole once its text is there,
     // with or without a line end.
@@ -233,9 +211,9 @@ bool NetLink::NetLogin()
 
 bool NetLink::NetLogin(const QString& user, const QString& password)
 {
-    if (refuseNested())
+    if (m_guard.refuseNested())
         return false;
-    Depth depth(m_depth);
+    const LineGuard::Primitive running(m_guard);
     if (!loginImpl(user, password))
         return false;
     m_ctx.op.inform(AccessGrantedText);
@@ -306,9 +284,9 @@ void NetLink::onSocketError(QAbstractSocket::SocketError error, const QString& t
 
 bool NetLink::SendNet(const QByteArray& text)
 {
-    if (refuseNested())
+    if (m_guard.refuseNested())
         return false;
-    Depth depth(m_depth);
+    const LineGuard::Primitive running(m_guard);
     return sendImpl(text);
 }
 
@@ -335,9 +313,9 @@ bool NetLink::sendImpl(const QByteArray& text, bool secret)
 
 Answer NetLink::ReceiveNet(const AnswerShape& shape)
 {
-    if (refuseNested())
+    if (m_guard.refuseNested())
         return {Answer::Status::LinkDown, {}};
-    Depth depth(m_depth);
+    const LineGuard::Primitive running(m_guard);
     return receiveImpl(shape);
 }
 

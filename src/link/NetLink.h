@@ -15,6 +15,7 @@ namespace tikora {
 
 class ByteTrace;
 class LineClaim;
+class LineGuard;
 
 class AppContext;
 
@@ -35,7 +36,7 @@ class NetLink final : public QObject
     // A stable number for each socket error (the Winsock numbers where one exists).
     static int socketErrorNumber(QAbstractSocket::SocketError error);
 
-    explicit NetLink(AppContext& ctx, QObject* parent = nullptr);
+    NetLink(AppContext& ctx, LineGuard& guard, QObject* parent = nullptr);
     ~NetLink() override;
 
     // Connects to CurrentNetReader.IPAddress. NetConnected becomes true when
@@ -64,11 +65,8 @@ class NetLink final : public QObject
 
     bool isOpen() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     QAbstractSocket::SocketState state() const { return m_socket.state(); }
-    bool isBusy() const { return m_locked || m_depth > 0; }
-    void setLocked(bool locked);
-    // Whether another exchange holds the line (the session tells): the
-    // greeting waits until it has finished.
-    void setLineBusyCheck(std::function<bool()> busy) { m_lineBusy = std::move(busy); }
+    // Busy: the session holds the line or a primitive waits on it.
+    bool isBusy() const;
     // Every byte sent and received is also written to `trace` (none: no
     // trace); the login password as its length only.
     void setTrace(ByteTrace* trace);
@@ -83,8 +81,6 @@ class NetLink final : public QObject
     void statusTextChanged(const QString& text);
     // The stored login was refused: open frmWLXLogin (not modal).
     void loginWindowRequested();
-    // The session took or released the line.
-    void busyChanged(bool busy);
 
   private:
     void onConnected();
@@ -95,7 +91,6 @@ class NetLink final : public QObject
     void refuse(const QString& text);
     Answer receiveImpl(const AnswerShape& shape);
     Answer receiveLoginText(const QByteArray& text);
-    bool refuseNested();
     void closeSocket();
 
     AppContext& m_ctx;
@@ -106,10 +101,8 @@ class NetLink final : public QObject
     AnswerReader m_reader;
     std::unique_ptr<LineClaim> m_claim; // the reader's address, while a connection is up or being made
     ByteTrace* m_trace = nullptr;
-    std::function<bool()> m_lineBusy;
+    LineGuard& m_guard;
     bool m_closing = false;
-    bool m_locked = false;
-    int m_depth = 0;
 };
 
 } // namespace tikora

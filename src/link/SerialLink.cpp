@@ -3,7 +3,7 @@
 #include "core/AppContext.h"
 #include "core/ControlChars.h"
 #include "core/Wait.h"
-#include "link/LineBusy.h"
+#include "link/LineGuard.h"
 #include "link/PortSettings.h"
 
 #include <QScopeGuard>
@@ -16,19 +16,6 @@ namespace {
 const QString NotOpenText = QStringLiteral("The communication port is not open.");
 const QString LineErrorTitle = QStringLiteral("Click Cancel to close port, OK to ignore.");
 
-// Counts the primitives running on a link, so that a second exchange started
-// from inside one of their waits can be told apart and refused.
-class Depth final
-{
-  public:
-    explicit Depth(int& depth) : m_depth(depth) { ++m_depth; }
-    ~Depth() { --m_depth; }
-    Q_DISABLE_COPY_MOVE(Depth)
-
-  private:
-    int& m_depth;
-};
-
 QString drainFailedText(int ms)
 {
     return QStringLiteral("The data could not be sent: the output buffer of the port did not empty "
@@ -38,7 +25,8 @@ QString drainFailedText(int ms)
 
 } // namespace
 
-SerialLink::SerialLink(AppContext& ctx, QObject* parent) : QObject(parent), m_ctx(ctx)
+SerialLink::SerialLink(AppContext& ctx, LineGuard& guard, QObject* parent)
+    : QObject(parent), m_ctx(ctx), m_guard(guard)
 {
     setObjectName(QStringLiteral("MSComm1"));
     m_portNumber = ctx.CommSettings.Port;
@@ -54,29 +42,18 @@ SerialLink::SerialLink(AppContext& ctx, QObject* parent) : QObject(parent), m_ct
 
 SerialLink::~SerialLink() = default;
 
-void SerialLink::setLocked(bool locked)
+bool SerialLink::isBusy() const
 {
-    if (m_locked == locked)
-        return;
-    m_locked = locked;
-    emit busyChanged(locked);
-}
-
-bool SerialLink::refuseNested()
-{
-    if (m_depth == 0)
-        return false;
-    TellLineBusy(m_ctx);
-    return true;
+    return m_guard.busy();
 }
 
 bool SerialLink::OpenPort()
 {
     // From inside another exchange's wait the port is left as it is; the
     // send that follows tells the operator the line is busy.
-    if (m_depth > 0)
+    if (m_guard.inPrimitive())
         return isOpen();
-    Depth depth(m_depth);
+    const LineGuard::Primitive running(m_guard);
     return openImpl();
 }
 
@@ -84,7 +61,7 @@ bool SerialLink::openImpl()
 {
     const auto& comm = m_ctx.CommSettings;
     if (isOpen()) {
-        if (m_requestedPort == comm.Port && m_requestedSettings == comm.Settings)
+        if (!m_trying && m_requestedPort == comm.Port && m_requestedSettings == comm.Settings)
             return true;
         if (!closeImpl(true))
             return isOpen();
@@ -93,6 +70,7 @@ bool SerialLink::openImpl()
     if (!m_device.open(portDevice(m_ctx, m_portNumber), *PortSettings::parse(m_settingsText), nullptr))
         return false;
     m_lost = false;
+    m_trying = false;
     m_requestedPort = comm.Port;
     m_requestedSettings = comm.Settings;
     emit portStateChanged(true);
@@ -118,10 +96,51 @@ void SerialLink::takePortSettings()
 
 bool SerialLink::ClosePort()
 {
-    if (refuseNested())
+    if (m_guard.refuseNested())
         return false;
-    Depth depth(m_depth);
+    const LineGuard::Primitive running(m_guard);
     return closeImpl(true);
+}
+
+bool SerialLink::openAt(int port, const QString& settings, QString* error)
+{
+    if (m_guard.refuseNested())
+        return false;
+    const LineGuard::Primitive running(m_guard);
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!isValidPortNumber(port))
+        return fail(QStringLiteral("Invalid port number: %1").arg(port));
+    const auto parsed = PortSettings::parse(settings);
+    if (!parsed)
+        return fail(QStringLiteral("Invalid communication settings: %1").arg(settings));
+    if (isOpen() && !closeImpl(true))
+        return fail(errorText());
+    m_trying = true;
+    if (!m_device.open(portDevice(m_ctx, port), *parsed, error))
+        return false;
+    m_lost = false;
+    m_portNumber = port;
+    m_settingsText = settings;
+    emit portStateChanged(true);
+    return true;
+}
+
+bool SerialLink::changeSettings(const QString& settings, QString* error)
+{
+    const auto parsed = PortSettings::parse(settings);
+    if (!parsed) {
+        if (error)
+            *error = QStringLiteral("Invalid communication settings: %1").arg(settings);
+        return false;
+    }
+    if (!m_device.apply(*parsed, error))
+        return false;
+    m_settingsText = settings;
+    return true;
 }
 
 bool SerialLink::closeImpl(bool drain)
@@ -143,9 +162,9 @@ bool SerialLink::closeImpl(bool drain)
 
 bool SerialLink::SendSerial(const QByteArray& text)
 {
-    if (refuseNested())
+    if (m_guard.refuseNested())
         return false;
-    Depth depth(m_depth);
+    const LineGuard::Primitive running(m_guard);
     return sendImpl(text);
 }
 
@@ -176,9 +195,9 @@ bool SerialLink::sendImpl(const QByteArray& text)
 
 Answer SerialLink::ReceiveSerial(const AnswerShape& shape)
 {
-    if (refuseNested())
+    if (m_guard.refuseNested())
         return {Answer::Status::LinkDown, {}};
-    Depth depth(m_depth);
+    const LineGuard::Primitive running(m_guard);
     // Stop pressed during the wait ends it; what came is not a whole answer.
     const bool stopAtStart = m_ctx.StopRequested;
     return m_device.receive(shape, answerTiming(), [&] { return !stopAtStart && m_ctx.StopRequested; });
@@ -234,7 +253,9 @@ void SerialLink::handleLineEvent(int eventNumber)
         pause(m_ctx.CommSettings.MachineSpeed * 10);
         return;
     default:
-        reportLineError(lineEventText(eventNumber));
+        // Wrong settings garble what comes while a tool tries them.
+        if (!m_trying)
+            reportLineError(lineEventText(eventNumber));
     }
 }
 
@@ -278,7 +299,7 @@ bool SerialLink::drainForExit()
 {
     if (!isOpen())
         return true;
-    Depth depth(m_depth);
+    const LineGuard::Primitive running(m_guard);
     for (;;) {
         if (m_device.drain(m_ctx.timing.exitDrainMs) || !isOpen())
             break;

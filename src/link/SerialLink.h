@@ -10,6 +10,7 @@
 namespace tikora {
 
 class AppContext;
+class LineGuard;
 
 // The program's one serial port (MSComm1): opening with the configured port
 // and settings, closing, line events, and the serial exchange primitives.
@@ -19,7 +20,7 @@ class SerialLink final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SerialLink)
   public:
-    explicit SerialLink(AppContext& ctx, QObject* parent = nullptr);
+    SerialLink(AppContext& ctx, LineGuard& guard, QObject* parent = nullptr);
     ~SerialLink() override;
 
     // Makes sure the port is open with CommSettings.Port and .Settings
@@ -29,6 +30,14 @@ class SerialLink final : public QObject
     // Drains (bounded), pauses Timing::closePauseMs and closes. False when the
     // port was not open.
     bool ClosePort();
+    // Opens port number `port` with `settings` for a tool that tries line
+    // settings other than the configured ones (detection, the line-change
+    // commands): no ACKs at the opening, and line errors are expected while
+    // settings are tried, so they are not reported. The next OpenPort opens
+    // the configured line again. False with the reason in `error`.
+    bool openAt(int port, const QString& settings, QString* error);
+    // The tool's next settings on the port it opened.
+    bool changeSettings(const QString& settings, QString* error);
 
     // The exchange primitives. SendSerial writes the framed text as it is,
     // waits for the output buffer to empty (bounded) and pauses MachineSpeed x
@@ -66,8 +75,7 @@ class SerialLink final : public QObject
     SerialDevice& device() { return m_device; }
 
     // Busy: the session holds the line or a primitive waits on it.
-    bool isBusy() const { return m_locked || m_depth > 0; }
-    void setLocked(bool locked);
+    bool isBusy() const;
 
     static constexpr int ReceiveAttempts = 6;
 
@@ -78,8 +86,6 @@ class SerialLink final : public QObject
     // Panel 5 ("Status") text while a line error is reported, and "Status: "
     // again when Timer2 fires.
     void lineStatusChanged(const QString& text);
-    // The session took or released the line.
-    void busyChanged(bool busy);
 
   private:
     bool openImpl();
@@ -88,7 +94,6 @@ class SerialLink final : public QObject
     // The port settings CommSettings asks for; port 2 and "9600,n,8,1" when
     // they are not usable.
     void takePortSettings();
-    bool refuseNested();
     void onLost();
     QString lostText() const;
     void reportLineError(const QString& text);
@@ -102,8 +107,8 @@ class SerialLink final : public QObject
     // the fallback values); the next OpenPort compares with these.
     int m_requestedPort = 0;
     QString m_requestedSettings;
-    bool m_locked = false;
-    int m_depth = 0;        // primitives running (nested waits see > 0)
+    LineGuard& m_guard;
+    bool m_trying = false;  // opened by openAt: settings are being tried
     bool m_sending = false; // a write error is reported by the send itself
     bool m_reporting = false;
     bool m_lost = false; // the device vanished; reported once until reopened

@@ -16,9 +16,14 @@ bool isValidRecordSize(int size)
     return size >= MinRecordSize && size <= MaxRecordSize;
 }
 
+QByteArray recordSizeText(int size)
+{
+    return '\\' + QByteArray::number(size).rightJustified(3, '0') + '1';
+}
+
 QByteArray recordSizeCommand(int size)
 {
-    return '\\' + QByteArray::number(size).rightJustified(3, '0') + '1' + ctl::CR;
+    return recordSizeText(size) + ctl::CR;
 }
 
 int recordSizeFromAnswer(const QString& typed)

@@ -22,7 +22,9 @@ inline const QByteArray NetworkSettings = QByteArrayLiteral("PN");
 inline constexpr int MinRecordSize = 4;
 inline constexpr int MaxRecordSize = 150;
 bool isValidRecordSize(int size);
-// "\" + the size as three digits + "1" + CR, sent as it stands on every interface.
+// "\" + the size as three digits + "1", sent unaddressed on every interface;
+// the command is that text and CR.
+QByteArray recordSizeText(int size);
 QByteArray recordSizeCommand(int size);
 // The size typed into the record size box: its leading number, 0 when there is none.
 int recordSizeFromAnswer(const QString& typed);

@@ -551,14 +551,24 @@ std::optional<QString> dcPasswordProblem(const QString& password)
     return std::nullopt;
 }
 
+QByteArray DCSetPasswordText(const QString& existing, const QString& fresh)
+{
+    return '$' + existing.toLatin1() + fresh.toLatin1();
+}
+
+QByteArray DCDisablePasswordText(const QString& existing)
+{
+    return '$' + existing.toLatin1();
+}
+
 QByteArray DCSetPasswordCommand(const QString& existing, const QString& fresh)
 {
-    return QByteArray(1, ctl::NUL) + '$' + existing.toLatin1() + fresh.toLatin1() + '\r';
+    return QByteArray(1, ctl::NUL) + DCSetPasswordText(existing, fresh) + '\r';
 }
 
 QByteArray DCDisablePasswordCommand(const QString& existing)
 {
-    return QByteArray(1, ctl::NUL) + '$' + existing.toLatin1() + '\r';
+    return QByteArray(1, ctl::NUL) + DCDisablePasswordText(existing) + '\r';
 }
 
 QByteArray DCClearPasswordCommand(const QString& existing, const QString& cleared)

@@ -117,6 +117,9 @@ std::optional<QString> dcPasswordProblem(const QString& password);
 // Set: NUL "$" old new CR; Disable: NUL "$" old CR; Clear: NUL "$" old
 // cleared CR; Check: "p" CR.
 QByteArray DCSetPasswordCommand(const QString& existing, const QString& fresh);
+// The texts of those commands, between the NUL marker and the CR: "$" old new, "$" old.
+QByteArray DCSetPasswordText(const QString& existing, const QString& fresh);
+QByteArray DCDisablePasswordText(const QString& existing);
 QByteArray DCDisablePasswordCommand(const QString& existing);
 QByteArray DCClearPasswordCommand(const QString& existing, const QString& cleared);
 QByteArray DCCheckPasswordCommand();

@@ -14,17 +14,9 @@ QString SendOptionCommand(ReaderSession& session, const QString& text, bool with
 {
     if (sent)
         *sent = false;
-    if (session.lineBusy()) {
-        session.tellLineBusy();
+    const LineLock lock(session, LineLock::Ready::ForCurrentReader);
+    if (!lock)
         return {};
-    }
-    if (!session.EnsureLinkReady())
-        return {};
-    LineLock lock(session);
-    if (!lock) {
-        session.tellLineBusy();
-        return {};
-    }
     ReaderRequest request{{}, AnswerEnd::Framed, withNul};
     request.typed = text;
     request.closingCr = closingCr;

@@ -9,52 +9,23 @@
 #include "protocol/MaintenanceTexts.h"
 #include "session/Commands.h"
 #include "session/LineLock.h"
+#include "session/ReaderList.h"
 #include "session/ReaderSession.h"
-
-#include <QSqlQuery>
 
 namespace tikora {
 
 namespace {
-
-const QByteArray AckByte(1, ctl::ACK);
 
 bool isTcp(const ReaderSession& session)
 {
     return session.ctx().CommSettings.Interface == TcpIp;
 }
 
-// The line must be free and the link ready before the line is taken: a
-// selection window opened from here may connect a network reader, and its
-// greeting needs the line.
-bool lineFree(ReaderSession& session)
-{
-    if (!session.lineBusy())
-        return true;
-    session.tellLineBusy();
-    return false;
-}
-
-bool linkReady(ReaderSession& session)
-{
-    return lineFree(session) && session.EnsureLinkReady();
-}
-
-// Whether the lock was granted; tells the operator when it was not.
-bool granted(ReaderSession& session, const LineLock& lock)
-{
-    if (!lock)
-        session.tellLineBusy();
-    return bool(lock);
-}
-
 Outcome networkQuery(ReaderSession& session, const QByteArray& command,
                      QString (*readable)(const QString&) = nullptr)
 {
-    if (!lineFree(session) || !session.EnsureConnected())
-        return Outcome::Failed;
-    LineLock lock(session);
-    if (!granted(session, lock))
+    const LineLock lock(session, LineLock::Ready::Connected);
+    if (!lock)
         return Outcome::Failed;
     const auto exchanged = session.exchange(
         {command, AnswerEnd::Quiet, false, NetLineEnd::CrLf, session.ctx().timing.queryPauseMs});
@@ -73,7 +44,7 @@ Outcome cardCommand(ReaderSession& session, CardAction action)
     AppContext& ctx = session.ctx();
     // On RS485 the selection is offered here: a frame must never carry the
     // address byte of "no reader chosen".
-    if (!linkReady(session))
+    if (!LineLock::prepare(session, LineLock::Ready::ForCurrentReader))
         return Outcome::Failed;
 
     const bool add = action == CardAction::Add;
@@ -96,8 +67,8 @@ Outcome cardCommand(ReaderSession& session, CardAction action)
     }
 
     // The line is held only for the exchange itself, not while the operator types.
-    LineLock lock(session);
-    if (!granted(session, lock))
+    const LineLock lock(session, LineLock::Ready::AsIs);
+    if (!lock)
         return Outcome::Failed;
     const qint16 interface = ctx.CommSettings.Interface;
     const QByteArray command = add ? addCardCommand(interface, id) : removeCardCommand(id);
@@ -165,10 +136,8 @@ Outcome GetNetworkSettings(ReaderSession& session)
 Outcome GetReaderVersion(ReaderSession& session)
 {
     AppContext& ctx = session.ctx();
-    if (!linkReady(session))
-        return Outcome::Failed;
-    LineLock lock(session);
-    if (!granted(session, lock))
+    const LineLock lock(session, LineLock::Ready::ForCurrentReader);
+    if (!lock)
         return Outcome::Failed;
     const auto exchanged = session.exchange({cmdtext::Version, AnswerEnd::Quiet});
     if (!exchanged)
@@ -187,7 +156,7 @@ Outcome GetReaderVersion(ReaderSession& session)
     }
     const AddressedAnswer version = unframeAddressedAnswer(answer);
     if (version.confirm)
-        session.sendBytes(AckByte);
+        session.acknowledge();
     LogAnswer(ctx, version.text.toLatin1());
     ctx.op.inform(version.text);
     return Outcome::Done;
@@ -209,19 +178,14 @@ QString CurrentReaderText(const AppContext& ctx)
     }
 }
 
-QString ReaderListText(const AppContext& ctx)
+QString ReaderListText(AppContext& ctx)
 {
-    QSqlQuery query(ctx.SettingsDb.db());
     QStringList names;
-    int count = 0;
-    if (query.exec(
-            QStringLiteral("SELECT \"ID\", \"Address\" FROM \"Reader\" ORDER BY \"Address\", rowid"))) {
-        while (query.next()) {
-            if (++count <= 10)
-                names << QStringLiteral("%1 (%2)")
-                             .arg(query.value(0).toString())
-                             .arg(query.value(1).toInt(), 3, 10, QLatin1Char('0'));
-        }
+    const std::optional<ReaderList> list = GetRecordset(ctx);
+    const qsizetype count = list ? list->readers.size() : 0;
+    for (qsizetype i = 0; i < count && i < 10; ++i) {
+        const ListedReader& reader = list->readers.at(i);
+        names << QStringLiteral("%1 (%2)").arg(reader.id).arg(reader.address, 3, 10, QLatin1Char('0'));
     }
     QString text = QStringLiteral("every reader of the reader list: ") + names.join(QStringLiteral(", "));
     if (count > 10)
@@ -237,10 +201,8 @@ Outcome ResetReader(ReaderSession& session)
                 CurrentReaderText(session.ctx()),
             Button::Ok | Button::Cancel, Icon::Critical, {}, Button::Cancel) != Button::Ok)
         return Outcome::Cancelled;
-    if (!linkReady(session))
-        return Outcome::Failed;
-    LineLock lock(session);
-    if (!granted(session, lock))
+    const LineLock lock(session, LineLock::Ready::ForCurrentReader);
+    if (!lock)
         return Outcome::Failed;
     // The reset text carries its NUL on the network too.
     return session.send({cmdtext::Reset}) ? Outcome::Done : Outcome::Failed;
@@ -256,7 +218,7 @@ QString RequestCounters(ReaderSession& session)
         return answer;
     const AddressedAnswer counters = unframeAddressedAnswer(answer);
     if (counters.confirm)
-        session.sendBytes(AckByte);
+        session.acknowledge();
     return counters.text;
 }
 
@@ -264,10 +226,8 @@ Outcome ShowTraxTotals(ReaderSession& session)
 {
     AppContext& ctx = session.ctx();
     // The data-collector counters are read on a serial line only.
-    if (!lineFree(session) || !session.EnsurePortOpen())
-        return Outcome::Failed;
-    LineLock lock(session);
-    if (!granted(session, lock))
+    const LineLock lock(session, LineLock::Ready::SerialReader);
+    if (!lock)
         return Outcome::Failed;
     const QString counters = RequestCounters(session);
     if (counters.isEmpty()) {
@@ -282,10 +242,8 @@ Outcome ShowTraxTotals(ReaderSession& session)
 Outcome ShowAccessTotals(ReaderSession& session)
 {
     AppContext& ctx = session.ctx();
-    if (!linkReady(session))
-        return Outcome::Failed;
-    LineLock lock(session);
-    if (!granted(session, lock))
+    const LineLock lock(session, LineLock::Ready::ForCurrentReader);
+    if (!lock)
         return Outcome::Failed;
     QString counters;
     if (isTcp(session)) {
@@ -323,13 +281,12 @@ Outcome SetTraxRecordSize(ReaderSession& session)
         ctx.op.inform(QStringLiteral("Invalid record size!"));
     }
 
-    if (!linkReady(session))
+    const LineLock lock(session, LineLock::Ready::ForCurrentReader);
+    if (!lock)
         return Outcome::Failed;
-    LineLock lock(session);
-    if (!granted(session, lock))
-        return Outcome::Failed;
-    // The size command goes unframed on every interface.
-    return session.sendBytes(recordSizeCommand(size)) ? Outcome::Done : Outcome::Failed;
+    // The size command goes unaddressed on every interface.
+    return session.send(session.currentTarget().withoutAddress(), {recordSizeText(size)}) ? Outcome::Done
+                                                                                          : Outcome::Failed;
 }
 
 Outcome AddCardData(ReaderSession& session)
@@ -346,16 +303,18 @@ SendCommandResult SendReaderCommand(ReaderSession& session, const QString& text,
 {
     AppContext& ctx = session.ctx();
     SendCommandResult result;
-    if (!lineFree(session))
+    if (session.lineBusy()) {
+        session.tellLineBusy();
         return result;
+    }
+    // Refused before the link is made ready: no reader is chosen for a
+    // command that cannot go.
     if (const auto fault = readerTextFault(text)) {
         ctx.op.inform(readerTextRefusal(QStringLiteral("The command"), *fault), Icon::Information);
         return result;
     }
-    if (!session.EnsureLinkReady())
-        return result;
-    LineLock lock(session);
-    if (!granted(session, lock))
+    const LineLock lock(session, LineLock::Ready::ForCurrentReader);
+    if (!lock)
         return result;
     // No serial programming marker on the network.
     ReaderRequest request{{}, AnswerEnd::Quiet, serialProgramming};
@@ -372,7 +331,7 @@ SendCommandResult SendReaderCommand(ReaderSession& session, const QString& text,
         }
         result.answered = true;
         result.response = CleanResponse(ctx, answer, AnswerKind::Raw);
-        session.sendBytes(AckByte);
+        session.acknowledge();
         return result;
     }
     if (!answer.isEmpty()) {

@@ -33,8 +33,8 @@ Outcome ResetReader(ReaderSession& session);
 // "Front at address 005", "Gate (10.0.0.9)", "the reader on port 2".
 QString CurrentReaderText(const AppContext& ctx);
 // The readers of the RS485 reader list, as a warning names them (the first
-// ten, then how many more).
-QString ReaderListText(const AppContext& ctx);
+// ten, then how many more); the rows a walk skips are not among them.
+QString ReaderListText(AppContext& ctx);
 // The counters answer of "z" on the serial interfaces (the port is open and
 // the caller holds the line); "" when the send failed or nothing came.
 QString RequestCounters(ReaderSession& session);

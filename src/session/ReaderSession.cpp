@@ -9,25 +9,41 @@
 #include "core/Wait.h"
 #include "link/ByteTrace.h"
 #include "link/LineBusy.h"
+#include "link/LineGuard.h"
 #include "link/NetLink.h"
 #include "link/PortMessages.h"
 #include "link/SerialLink.h"
 
 namespace tikora {
 
+QString ReaderTarget::label() const
+{
+    if (isNet())
+        return QStringLiteral("Network reader");
+    if (addressed())
+        return QStringLiteral("Reader at address %1").arg(address, 3, 10, QLatin1Char('0'));
+    return QStringLiteral("Reader");
+}
+
+QString ReaderTarget::name() const
+{
+    QString text = label();
+    text[0] = text[0].toLower();
+    return QStringLiteral("the ") + text;
+}
+
 ReaderSession::ReaderSession(AppContext& ctx, QObject* parent)
-    : QObject(parent), m_ctx(ctx), m_serial(new SerialLink(ctx, this)), m_net(new NetLink(ctx, this)),
+    : QObject(parent), m_ctx(ctx), m_guard(new LineGuard(ctx, this)),
+      m_serial(new SerialLink(ctx, *m_guard, this)), m_net(new NetLink(ctx, *m_guard, this)),
       m_trace(std::make_unique<ByteTrace>(ctx.clock))
 {
     setObjectName(QStringLiteral("ReaderSession"));
     m_serial->device().setTrace(m_trace.get());
     m_net->setTrace(m_trace.get());
-    // The greeting of a network reader waits while the serial line is in use.
-    m_net->setLineBusyCheck([this] { return m_serial->isBusy(); });
     connect(m_serial, &SerialLink::portStateChanged, this, &ReaderSession::stateChanged);
     connect(m_serial, &SerialLink::lineStatusChanged, this, &ReaderSession::statusTextChanged);
-    connect(m_serial, &SerialLink::busyChanged, this, [this] { emit busyChanged(lineBusy()); });
-    connect(m_net, &NetLink::busyChanged, this, [this] { emit busyChanged(lineBusy()); });
+    // The greeting of a network reader takes the guard too: one busy state for both links.
+    connect(m_guard, &LineGuard::busyChanged, this, [this] { emit busyChanged(lineBusy()); });
     connect(m_net, &NetLink::statusTextChanged, this, &ReaderSession::statusTextChanged);
     connect(m_net, &NetLink::loginWindowRequested, this, &ReaderSession::loginWindowRequested);
     connect(m_net, &NetLink::connectedChanged, this, [this](bool up) {
@@ -38,14 +54,15 @@ ReaderSession::ReaderSession(AppContext& ctx, QObject* parent)
 
 ReaderSession::~ReaderSession()
 {
-    // The links go before the context they report to.
+    // The links go before the context they report to, and before their guard.
     delete m_net;
     delete m_serial;
+    delete m_guard;
 }
 
 bool ReaderSession::lineBusy() const
 {
-    return m_serial->isBusy() || m_net->isBusy();
+    return m_guard->busy();
 }
 
 void ReaderSession::tellLineBusy()
@@ -123,6 +140,21 @@ void ReaderSession::followTraceSetting()
 bool ReaderSession::ClosePort()
 {
     return m_serial->ClosePort();
+}
+
+bool ReaderSession::openSerialAt(int port, const QString& settings, QString* error)
+{
+    followTraceSetting();
+    return m_serial->openAt(port, settings, error);
+}
+
+bool ReaderSession::changeSerialSettings(const QString& settings, QString* error)
+{
+    if (!m_serial->changeSettings(settings, error))
+        return false;
+    if (m_trace->isOpen())
+        m_trace->note(QStringLiteral("settings %1").arg(settings));
+    return true;
 }
 
 bool ReaderSession::portOpen() const
@@ -247,10 +279,30 @@ void ReaderSession::clearNetReader()
 
 // --- exchanges ------------------------------------------------------------------
 
+ReaderTarget ReaderSession::currentTarget() const
+{
+    switch (m_ctx.CommSettings.Interface) {
+    case TcpIp:
+        return ReaderTarget::network();
+    case RS485:
+        return ReaderTarget::at(m_ctx.CurrentReader.Address);
+    default:
+        return ReaderTarget::unaddressed();
+    }
+}
+
 QByteArray ReaderSession::frame(const QByteArray& text, bool serialProgramming, NetLineEnd netLineEnd) const
 {
-    return frameCommand(m_ctx.CommSettings.Interface, m_ctx.CurrentReader.Address, text, serialProgramming,
-                        netLineEnd);
+    return frameFor(currentTarget(), text, serialProgramming, netLineEnd);
+}
+
+QByteArray ReaderSession::frameFor(const ReaderTarget& target, const QByteArray& text, bool serialProgramming,
+                                   NetLineEnd netLineEnd) const
+{
+    // RS485 frames with an address and unaddressed alike; an address that is
+    // no reader's (none chosen yet) gives no frame.
+    return frameCommand(target.isNet() ? qint16(TcpIp) : qint16(RS485), target.address, text,
+                        serialProgramming, netLineEnd);
 }
 
 AnswerShape ReaderSession::answerShape(AnswerEnd unframed) const
@@ -258,12 +310,10 @@ AnswerShape ReaderSession::answerShape(AnswerEnd unframed) const
     return isAddressed() ? AnswerShape::framed() : AnswerShape{unframed, 0, {}};
 }
 
-bool ReaderSession::sendBytes(const QByteArray& bytes)
+bool ReaderSession::write(const ReaderTarget& target, const QByteArray& bytes)
 {
     followTraceSetting();
-    if (m_ctx.CommSettings.Interface == TcpIp)
-        return m_net->SendNet(bytes);
-    return m_serial->SendSerial(bytes);
+    return target.isNet() ? m_net->SendNet(bytes) : m_serial->SendSerial(bytes);
 }
 
 std::optional<QByteArray> ReaderSession::checkedText(const ReaderRequest& request) const
@@ -283,36 +333,52 @@ std::optional<QByteArray> ReaderSession::checkedText(const ReaderRequest& reques
     return bytes;
 }
 
-bool ReaderSession::send(const ReaderRequest& request)
+bool ReaderSession::send(const ReaderTarget& target, const ReaderRequest& request)
 {
     const std::optional<QByteArray> text = checkedText(request);
     if (!text)
         return false;
-    const QByteArray framed = frame(*text, request.serialProgramming, request.netLineEnd);
+    const QByteArray framed = frameFor(target, *text, request.serialProgramming, request.netLineEnd);
     // RS485 with no reader chosen gives no frame: nothing may go out.
     if (framed.isEmpty())
         return false;
-    return sendBytes(framed);
+    return write(target, framed);
 }
 
-void ReaderSession::discardInput()
+Answer ReaderSession::receive(const ReaderTarget& target, const AnswerShape& shape)
 {
-    if (m_ctx.CommSettings.Interface == TcpIp)
+    return target.isNet() ? m_net->ReceiveNet(shape) : m_serial->ReceiveSerial(shape);
+}
+
+bool ReaderSession::acknowledge(const ReaderTarget& target)
+{
+    return write(target, QByteArray(1, ctl::ACK));
+}
+
+void ReaderSession::discardInput(const ReaderTarget& target)
+{
+    if (target.isNet())
         m_net->DiscardInput();
     else
         m_serial->DiscardInput();
 }
 
-std::optional<Answer> ReaderSession::exchange(const ReaderRequest& request)
+bool ReaderSession::hasPendingInput(const ReaderTarget& target) const
 {
-    const bool net = m_ctx.CommSettings.Interface == TcpIp;
-    discardInput();
-    if (!send(request))
+    return target.isNet() ? m_net->hasPendingInput() : m_serial->hasPendingInput();
+}
+
+std::optional<Answer> ReaderSession::exchange(const ReaderTarget& target, const ReaderRequest& request)
+{
+    discardInput(target);
+    if (!send(target, request))
         return std::nullopt;
     if (request.answerPauseMs > 0)
         pause(request.answerPauseMs);
-    const AnswerShape shape = net ? AnswerShape{request.answerEnd, 0, {}} : answerShape(request.answerEnd);
-    return net ? m_net->ReceiveNet(shape) : m_serial->ReceiveSerial(shape);
+    const AnswerShape shape = request.answerShape  ? *request.answerShape
+                              : target.addressed() ? AnswerShape::framed()
+                                                   : AnswerShape{request.answerEnd, 0, {}};
+    return receive(target, shape);
 }
 
 CommandState ReaderSession::commandState() const

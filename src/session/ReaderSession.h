@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Problem.h"
+#include "core/Records.h"
 #include "link/AnswerReader.h"
 #include "protocol/Framing.h"
 #include "session/Availability.h"
@@ -15,8 +16,34 @@ namespace tikora {
 
 class AppContext;
 class ByteTrace;
+class LineGuard;
 class NetLink;
 class SerialLink;
+
+// The reader a command goes to: the link, and on a serial line the reader's
+// address (commands to it go in addressed frames) or none (unaddressed: the
+// reader on RS232, or every reader of an RS485 line that listens without an
+// address). Engines name their target; the session frames for it.
+struct ReaderTarget
+{
+    enum class Link { Serial, Net };
+    Link link = Link::Serial;
+    qint16 address = NoAddress;
+
+    static ReaderTarget unaddressed() { return {Link::Serial, NoAddress}; }
+    static ReaderTarget at(qint16 address) { return {Link::Serial, address}; }
+    static ReaderTarget network() { return {Link::Net, NoAddress}; }
+    bool isNet() const { return link == Link::Net; }
+    bool addressed() const { return link == Link::Serial && address != NoAddress; }
+    // The same link without an address: a command every reader on it hears.
+    ReaderTarget withoutAddress() const { return {link, NoAddress}; }
+    // "Reader", "Reader at address 005", "Network reader": where a line
+    // starts with it.
+    QString label() const;
+    // "the reader", "the reader at address 005", "the network reader".
+    QString name() const;
+    bool operator==(const ReaderTarget&) const = default;
+};
 
 // One command to the current reader, and how its answer ends. Its text is
 // checked before anything goes out (see readerTextFault): a command with a
@@ -35,6 +62,9 @@ struct ReaderRequest
     QString typed = {};
     // The command ends in a CR of its own (a display line), behind the checked text.
     bool closingCr = false;
+    // The answer's shape as it stands (list entries with their own bounds),
+    // in place of `answerEnd` and the frame of an addressed reader.
+    std::optional<AnswerShape> answerShape = std::nullopt;
 };
 
 // The program's connection to its readers, one per run of the windows, the
@@ -52,6 +82,8 @@ class ReaderSession final : public QObject
     ~ReaderSession() override;
 
     AppContext& ctx() const { return m_ctx; }
+    // The links, for what the windows show of them (port, connection, login).
+    // Engines reach readers through the exchanges below, never the links.
     SerialLink& serial() const { return *m_serial; }
     NetLink& net() const { return *m_net; }
 
@@ -59,6 +91,8 @@ class ReaderSession final : public QObject
     // Whether an exchange holds the line or waits on it (either link).
     bool lineBusy() const;
     void tellLineBusy();
+    // Both links' lock and nesting guard (LineLock takes it).
+    LineGuard& guard() const { return *m_guard; }
 
     // --- link readiness -------------------------------------------------
     // Called without holding the line: a selection window may open, and a
@@ -77,6 +111,12 @@ class ReaderSession final : public QObject
     bool OpenPort();
     bool ClosePort();
     bool portOpen() const;
+    // The serial port opened on `port` with `settings` for a tool that tries
+    // line settings other than the configured ones (detection, line changes),
+    // and the tool's next settings; see SerialLink::openAt. False with the
+    // reason in `error`. ClosePort ends the tool's use.
+    bool openSerialAt(int port, const QString& settings, QString* error);
+    bool changeSerialSettings(const QString& settings, QString* error);
 
     // Click on the port image: serial: close when open, else open (quietly);
     // TCP/IP: Disconnect when connected; otherwise the caller opens the
@@ -112,6 +152,14 @@ class ReaderSession final : public QObject
     void clearNetReader();
 
     // --- exchanges: the caller holds the line (LineLock) --------------------
+    // Every byte to a reader goes out here: the text checked (see
+    // readerTextFault), framed for the target, written through the link of
+    // the target, and seen by the byte trace. A target's commands go on the
+    // link it names whatever the configured interface.
+    //
+    // The current reader as a target: the network reader on TCP/IP, the
+    // reader at CurrentReader.Address on RS485, the unaddressed reader on RS232.
+    ReaderTarget currentTarget() const;
     // The frame of `text` for the current reader on the configured interface.
     QByteArray frame(const QByteArray& text, bool serialProgramming = false,
                      NetLineEnd netLineEnd = NetLineEnd::Cr) const;
@@ -121,14 +169,26 @@ class ReaderSession final : public QObject
     // One command and its whole answer: input left over from an earlier
     // exchange is dropped, the command framed and sent, the answer read.
     // Nothing when it could not be sent (the send has reported it).
-    std::optional<Answer> exchange(const ReaderRequest& request);
+    std::optional<Answer> exchange(const ReaderTarget& target, const ReaderRequest& request);
+    std::optional<Answer> exchange(const ReaderRequest& request)
+    {
+        return exchange(currentTarget(), request);
+    }
     // The command checked, framed and sent, no answer read. A refused text
-    // is reported with its character and position.
-    bool send(const ReaderRequest& request);
-    // Bytes as they are on the configured link (confirmations, raw commands).
-    bool sendBytes(const QByteArray& bytes);
-    // Drops input that waits on the configured link (a late answer).
-    void discardInput();
+    // is reported with its character and position; so is a failed send.
+    bool send(const ReaderTarget& target, const ReaderRequest& request);
+    bool send(const ReaderRequest& request) { return send(currentTarget(), request); }
+    // A further answer to the command sent last (the entries of a list).
+    Answer receive(const ReaderTarget& target, const AnswerShape& shape);
+    // The ACK an addressed reader waits for after a data answer; on other
+    // lines, the confirmation a reader takes as it is.
+    bool acknowledge(const ReaderTarget& target);
+    bool acknowledge() { return acknowledge(currentTarget()); }
+    // Drops input that waits on the target's link (a late answer).
+    void discardInput(const ReaderTarget& target);
+    void discardInput() { discardInput(currentTarget()); }
+    // Whether input waits on the target's link that no exchange has taken.
+    bool hasPendingInput(const ReaderTarget& target) const;
 
     // --- the byte trace ----------------------------------------------------
     // Every byte of both links goes to the file the setting Application/
@@ -167,8 +227,12 @@ class ReaderSession final : public QObject
   private:
     void followTraceSetting();
     std::optional<QByteArray> checkedText(const ReaderRequest& request) const;
+    QByteArray frameFor(const ReaderTarget& target, const QByteArray& text, bool serialProgramming,
+                        NetLineEnd netLineEnd) const;
+    bool write(const ReaderTarget& target, const QByteArray& bytes);
 
     AppContext& m_ctx;
+    LineGuard* m_guard = nullptr;
     SerialLink* m_serial = nullptr;
     NetLink* m_net = nullptr;
     std::unique_ptr<ByteTrace> m_trace; // outlives the links: the destructor deletes them first

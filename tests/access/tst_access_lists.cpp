@@ -4,10 +4,10 @@
 #include "TestHome.h"
 #include "access/AccessLists.h"
 #include "access/CsvTable.h"
-#include "access/ReaderList.h"
 #include "core/AppContext.h"
 #include "core/CompanionDatabase.h"
 #include "link/TextSink.h"
+#include "session/ReaderList.h"
 
 #include <QDir>
 #include <QFile>
@@ -242,11 +242,12 @@ class TestAccessLists : public QObject
             q.addBindValue(address);
             QVERIFY(q.exec());
         }
-        const auto rows = GetRecordset(*home.ctx);
-        QVERIFY(rows);
-        QCOMPARE(rows->size(), 5);
+        const auto list = GetRecordset(*home.ctx);
+        QVERIFY(list);
+        QCOMPARE(list->addresses(), (QList<qint16>{2, 5}));
+        QCOMPARE(list->skipped.size(), 3);
         StringSink log;
-        QCOMPARE(walkAddresses(*rows, log), (QList<qint16>{2, 5}));
+        list->logSkipped(log);
         for (const char* id : {"Broken", "Far", "Negative"})
             QVERIFY2(log.text().contains(QStringLiteral("Reader %1 skipped").arg(QLatin1String(id))),
                      qPrintable(log.text()));

@@ -2,7 +2,9 @@
 // simulated readers: what the readers hold afterwards, what was printed and
 // the exit status.
 #include "CliProcess.h"
+#include "core/SettingsStore.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace tikora;
@@ -155,6 +157,39 @@ class TestCliOptions : public QObject
             QVERIFY2(line.endsWith(QLatin1String("offset 0 s")) ||
                          line.endsWith(QLatin1String("offset -1 s")),
                      qPrintable(line));
+    }
+
+    // A list row whose address names no reader is skipped and named, never
+    // taken for reader 0; the run says not every row was served.
+    void setTimeSkipsARowWithoutAReaderAddress()
+    {
+        SimRig rig(SimRig::Line::RS485, readersim::ReaderMode::STA, {0, 2});
+        QVERIFY(prepareRig(rig));
+        const QDateTime old(QDate(2020, 1, 1), QTime(3, 0));
+        QVERIFY(rig.sim().setClock(SimRig::readerName(0), old, true, 3));
+        {
+            SettingsStore store;
+            QVERIFY(!store.open(rig.home.databasePath()));
+            QSqlQuery insert(store.db());
+            insert.prepare(QStringLiteral("INSERT INTO \"Reader\" (\"ID\", \"Address\") VALUES (?, ?)"));
+            for (const auto& [id, address] :
+                 {std::pair<QString, QVariant>{"Gate", 2}, {"Broken", QVariant()}}) {
+                insert.addBindValue(id);
+                insert.addBindValue(address);
+                QVERIFY(insert.exec());
+            }
+        }
+
+        const Run run = cli(rig, args({"set-time", "--all-readers"}));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.out.contains(
+                     QLatin1String("Broken: skipped, its address \"\" is not a reader address (0-126)\n")),
+                 qPrintable(run.out));
+        QVERIFY2(run.out.contains(QLatin1String("Gate (address 2): ")), qPrintable(run.out));
+        QVERIFY(
+            qAbs(rig.sim().readerState(SimRig::readerName(2)).clock.secsTo(QDateTime::currentDateTime())) <=
+            1);
+        QCOMPARE(rig.sim().readerState(SimRig::readerName(0)).clock.date(), old.date());
     }
 
     void setTimeAtAGivenTime_data() { addLineRows(); }

@@ -267,16 +267,36 @@ class TestCliPoll : public QObject
         QVERIFY(rig.sim().modifyReader(SimRig::readerName(), [](readersim::ReaderState& r) {
             r.line = {19200, readersim::Parity::Even, 7};
         }));
-        Run run = cli(rig, {"detect"});
+        // The probes and the line-change commands go through the session:
+        // the trace holds every byte the reader received.
+        const QString tracePath = rig.home.path() + "/trace.txt";
+        const auto traceMatchesTheLine = [&] {
+            QFile file(tracePath);
+            if (!file.open(QIODevice::ReadOnly))
+                return QByteArray("no trace");
+            const QByteArray sent =
+                ByteTrace::stream(ByteTrace::parse(file.readAll()), ByteTrace::Direction::Sent);
+            return sent == rig.received() ? sent
+                                          : QByteArray("the trace differs from the line: ") + sent.toHex();
+        };
+        rig.sim().clearTraffic(rig.trafficName());
+        Run run = cli(rig, {"--trace", tracePath, "detect"});
         QCOMPARE(run.status, 0);
         QVERIFY2(run.out.endsWith("1,19200,e,7,1,-1\n"), qPrintable(run.out));
+        QByteArray traced = traceMatchesTheLine();
+        QVERIFY2(traced.startsWith("V\r"), traced.constData());
 
         // From the stored 9600 to the reader's own speed, then the change.
         run = cli(rig, {"settings", "set", "Communication", "Settings", "19200,e,7,1"});
         QCOMPARE(run.status, 0);
-        run = cli(rig, {"set-line", "--baud", "4800", "--data-parity", "e7", "--new-address", "none"});
+        QFile::remove(tracePath);
+        rig.sim().clearTraffic(rig.trafficName());
+        run = cli(rig, {"--trace", tracePath, "set-line", "--baud", "4800", "--data-parity", "e7",
+                        "--new-address", "none"});
         QCOMPARE(run.status, 0);
         QVERIFY(run.out.contains("Sent: IB"));
+        traced = traceMatchesTheLine();
+        QVERIFY2(traced.startsWith(QByteArray("\0IB", 3)), traced.toHex().constData());
         QCOMPARE(rig.sim().readerState(SimRig::readerName()).line.baud, 4800);
         QCOMPARE(cli(rig, {"set-line", "--baud", "4800"}).status, 2);
         QCOMPARE(cli(rig, {"detect", "--address", "5-200"}).status, 2);

@@ -12,6 +12,7 @@
 #include "core/Settings.h"
 #include "core/Wait.h"
 #include "link/PortSettings.h"
+#include "link/SerialLink.h"
 #include "session/ReaderSession.h"
 
 #include <QApplication>
@@ -785,11 +786,13 @@ void TestConfigWindows::commTestWindow()
         w.chkProtocolOn->setChecked(false);
         w.show();
         int probes = 0;
-        w.detector().onProbe = [&](const QString&, int) {
+        w.detector().onProbe = [&](const QString& settings, int) {
             ++probes;
             QVERIFY(!w.cmdTest->isEnabled());
             QVERIFY(w.cmdCancel->isEnabled());
-            QVERIFY(!rig.session().portOpen());
+            // The probes go out on the session's port, at the settings tried.
+            QVERIFY(rig.session().portOpen());
+            QCOMPARE(rig.session().serial().settingsText(), settings);
             QVERIFY(rig.op().busyNow);
         };
         w.cmdTest->click();

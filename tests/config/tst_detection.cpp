@@ -4,10 +4,10 @@
 #include "SimRig.h"
 #include "config/Detection.h"
 #include "config/LineChoices.h"
-#include "config/ReaderLine.h"
 #include "core/ControlChars.h"
 #include "core/Settings.h"
 #include "link/SerialLink.h"
+#include "session/LineLock.h"
 #include "session/ReaderSession.h"
 
 #include <QDir>
@@ -282,13 +282,16 @@ void TestDetection::setAddressFromNone()
     QVERIFY(state.addressing);
     QCOMPARE(state.address, 12);
     // The reader now answers at its new address, and only there.
-    ReaderLine line(rig.ctx());
     QString error;
-    QVERIFY2(line.open(1, "9600,n,8,1", &error), qPrintable(error));
-    QVERIFY(line.send(ProbeFrame(-1), &error));
-    QCOMPARE(line.receive(AnswerShape::quiet()).bytes, QByteArray());
-    QVERIFY(line.send(ProbeFrame(12), &error));
-    QVERIFY(ReplyCounts(line.receive(AnswerShape::framed()).bytes));
+    QVERIFY2(rig.session().openSerialAt(1, "9600,n,8,1", &error), qPrintable(error));
+    const LineLock lock(rig.session(), LineLock::Ready::AsIs);
+    QVERIFY(lock);
+    const auto unaddressed = rig.session().exchange(ReaderTarget::unaddressed(), ProbeRequest());
+    QVERIFY(unaddressed);
+    QCOMPARE(unaddressed->bytes, QByteArray());
+    const auto addressed = rig.session().exchange(ReaderTarget::at(12), ProbeRequest());
+    QVERIFY(addressed);
+    QVERIFY(ReplyCounts(addressed->bytes));
 }
 
 void TestDetection::setBaudAndAddressTogether()

@@ -4,6 +4,7 @@
 #include "core/ControlChars.h"
 #include "core/Wait.h"
 #include "link/AnswerAssembler.h"
+#include "link/LineGuard.h"
 #include "link/NetLink.h"
 #include "link/SerialLink.h"
 
@@ -174,7 +175,8 @@ class TestAnswers : public QObject
         f.simulator().setPacing(QStringLiteral("line"), true);
         AppContext& ctx = *f.home.ctx;
         ctx.CommSettings = {RS485, 1, QStringLiteral("%1,n,8,1").arg(baud), 100, 100, 5};
-        SerialLink link(ctx);
+        LineGuard lineGuard(ctx);
+        SerialLink link(ctx, lineGuard);
         QVERIFY(link.OpenPort());
         QTRY_COMPARE(f.simulator().bytesReceived(QStringLiteral("line")).size(), 2); // the opening ACKs
         f.simulator().clearTraffic(QStringLiteral("line"));
@@ -209,7 +211,8 @@ class TestAnswers : public QObject
         f.addLine(QStringLiteral("line"), LineKind::RS232, {simReader(QStringLiteral("r"))}, 1);
         AppContext& ctx = *f.home.ctx;
         ctx.CommSettings = {RS232, 1, QStringLiteral("9600,n,8,1"), 0, 50, 0};
-        SerialLink link(ctx);
+        LineGuard lineGuard(ctx);
+        SerialLink link(ctx, lineGuard);
         QVERIFY(link.OpenPort());
         QVERIFY(f.simulator().setFaults(QStringLiteral("r"), faults));
         QVERIFY(link.SendSerial("V\r"));
@@ -234,7 +237,8 @@ class TestAnswers : public QObject
                                 QStringLiteral("wlx"), QStringLiteral("tulipbay")};
         // The greeting and the log-in answers arrive in halves too.
         QVERIFY(f.simulator().setFaults(QStringLiteral("gate"), {.splitGapMs = 120}));
-        NetLink net(ctx);
+        LineGuard lineGuard(ctx);
+        NetLink net(ctx, lineGuard);
         net.Connect();
         QVERIFY(pumpUntil([&] { return f.simulator().loggedIn(QStringLiteral("gate")); }, 10000));
         QTRY_COMPARE(f.home.op.texts().value(0),

@@ -3,6 +3,7 @@
 #include "LinkFixture.h"
 #include "core/ReaderText.h"
 #include "core/Wait.h"
+#include "link/LineGuard.h"
 #include "link/NetLink.h"
 #include "session/ReaderSession.h"
 #include "session/frmWLXLogin.h"
@@ -92,7 +93,8 @@ class TestNetLink : public QObject
     {
         NetFixture f;
         AppContext& ctx = *f.home.ctx;
-        NetLink net(ctx);
+        LineGuard lineGuard(ctx);
+        NetLink net(ctx, lineGuard);
         QSignalSpy up(&net, &NetLink::connectedChanged);
         QSignalSpy status(&net, &NetLink::statusTextChanged);
         QSignalSpy loginWindow(&net, &NetLink::loginWindowRequested);
@@ -132,7 +134,8 @@ class TestNetLink : public QObject
         NetFixture f;
         QVERIFY(f.simulator().modifyReader(
             QStringLiteral("gate"), [](readersim::ReaderState& r) { r.network.loginLineEnds = false; }));
-        NetLink net(*f.home.ctx);
+        LineGuard lineGuard(*f.home.ctx);
+        NetLink net(*f.home.ctx, lineGuard);
         net.Connect();
         QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 1; }, 10000));
         QCOMPARE(f.home.op.texts(), (QStringList{ConnectedAndGranted}));
@@ -228,7 +231,8 @@ class TestNetLink : public QObject
     {
         NetFixture f;
         AppContext& ctx = *f.home.ctx;
-        NetLink net(ctx);
+        LineGuard lineGuard(ctx);
+        NetLink net(ctx, lineGuard);
         QSignalSpy up(&net, &NetLink::connectedChanged);
         net.Connect();
         QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 1; }, 10000));
@@ -262,7 +266,8 @@ class TestNetLink : public QObject
         QVERIFY(home.start());
         AppContext& ctx = *home.ctx;
         ctx.CurrentNetReader.IPAddress = QStringLiteral("127.0.0.1:%1").arg(port);
-        NetLink net(ctx);
+        LineGuard lineGuard(ctx);
+        NetLink net(ctx, lineGuard);
         QSignalSpy up(&net, &NetLink::connectedChanged);
         net.Connect();
         // Left over from an earlier connection: the error does not change it.
@@ -286,7 +291,8 @@ class TestNetLink : public QObject
     void noPasswordShown()
     {
         NetFixture f;
-        NetLink net(*f.home.ctx);
+        LineGuard lineGuard(*f.home.ctx);
+        NetLink net(*f.home.ctx, lineGuard);
         net.Connect();
         QVERIFY(pumpUntil([&] { return f.home.op.transcript.size() >= 1; }, 10000));
         for (const QString& text : f.home.op.texts())

@@ -4,6 +4,7 @@
 #include "core/ControlChars.h"
 #include "core/SettingRules.h"
 #include "core/Wait.h"
+#include "link/LineGuard.h"
 #include "link/PortSettings.h"
 #include "link/SerialLink.h"
 
@@ -84,7 +85,8 @@ class TestSerialLink : public QObject
         ctx.CommSettings.Interface = RS485;
         ctx.CommSettings.Port = LinePort;
         ctx.CommSettings.MachineSpeed = 0;
-        SerialLink link(ctx);
+        LineGuard lineGuard(ctx);
+        SerialLink link(ctx, lineGuard);
         QSignalSpy opened(&link, &SerialLink::portStateChanged);
 
         QVERIFY(link.OpenPort());
@@ -113,7 +115,8 @@ class TestSerialLink : public QObject
         ctx.CommSettings.Interface = RS232;
         ctx.CommSettings.Port = LinePort;
         ctx.CommSettings.Settings = QStringLiteral("9600,n,8,1");
-        SerialLink link(ctx);
+        LineGuard lineGuard(ctx);
+        SerialLink link(ctx, lineGuard);
         QSignalSpy state(&link, &SerialLink::portStateChanged);
 
         QVERIFY(link.OpenPort());
@@ -188,7 +191,8 @@ class TestSerialLink : public QObject
         ctx.CommSettings.Port = LinePort;
         ctx.CommSettings.PollTimeOut = 50;
         ctx.CommSettings.MachineSpeed = 0;
-        SerialLink link(ctx);
+        LineGuard lineGuard(ctx);
+        SerialLink link(ctx, lineGuard);
         QVERIFY(link.OpenPort());
 
         // Nothing on the line: silence once all six attempts have passed.
@@ -219,7 +223,8 @@ class TestSerialLink : public QObject
         AppContext& ctx = withRs232Reader(f);
         ctx.CommSettings.MachineSpeed = 0;
         ctx.CommSettings.PollTimeOut = 100;
-        SerialLink link(ctx);
+        LineGuard lineGuard(ctx);
+        SerialLink link(ctx, lineGuard);
         QVERIFY(link.OpenPort());
         f.simulator().setFaults(QStringLiteral("r"), {.garbageBytes = 40});
         QVERIFY(link.SendSerial("V\r"));
@@ -234,7 +239,8 @@ class TestSerialLink : public QObject
         ScriptedOperator op;
         FixedClock clock;
         AppContext ctx(op, clock, fastTiming());
-        SerialLink link(ctx);
+        LineGuard lineGuard(ctx);
+        SerialLink link(ctx, lineGuard);
         QVERIFY(!link.SendSerial("V\r"));
         QCOMPARE(op.transcript.size(), 1);
         QCOMPARE(op.last().title, QStringLiteral("Varkel Error#: 0"));
@@ -245,7 +251,8 @@ class TestSerialLink : public QObject
     {
         LinkFixture f;
         AppContext& ctx = withRs232Reader(f);
-        SerialLink link(ctx);
+        LineGuard lineGuard(ctx);
+        SerialLink link(ctx, lineGuard);
         QSignalSpy status(&link, &SerialLink::lineStatusChanged);
         QVERIFY(link.OpenPort());
 
@@ -280,7 +287,8 @@ class TestSerialLink : public QObject
         AppContext& ctx = withRs232Reader(f);
         ctx.CommSettings.PollTimeOut = 200;
         ctx.CommSettings.MachineSpeed = 0;
-        SerialLink link(ctx);
+        LineGuard lineGuard(ctx);
+        SerialLink link(ctx, lineGuard);
         QSignalSpy status(&link, &SerialLink::lineStatusChanged);
         QVERIFY(link.OpenPort());
         f.simulator().setFaults(QStringLiteral("r"), {.silent = true});
@@ -317,7 +325,8 @@ class TestSerialLink : public QObject
         AppContext& ctx = *f.home.ctx;
         ctx.CommSettings.Port = LinePort;
         ctx.CommSettings.MachineSpeed = 0;
-        SerialLink link(ctx);
+        LineGuard lineGuard(ctx);
+        SerialLink link(ctx, lineGuard);
         QVERIFY(link.OpenPort());
 
         // More than any terminal buffer holds: the send gives up, reported.
@@ -358,7 +367,8 @@ class TestSerialLink : public QObject
         AppContext& ctx = *f.home.ctx;
         ctx.CommSettings.Port = LinePort;
         ctx.CommSettings.MachineSpeed = 0;
-        SerialLink link(ctx);
+        LineGuard lineGuard(ctx);
+        SerialLink link(ctx, lineGuard);
         QVERIFY(link.OpenPort());
         QTimer::singleShot(50, &link, [&] { deaf.hangUp(); });
         QVERIFY(!link.SendSerial(QByteArray(1 << 20, 'x')));

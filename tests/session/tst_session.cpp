@@ -320,21 +320,30 @@ class TestSession : public QObject
         QVERIFY(outer.acquired());
         QVERIFY(session.lineBusy());
         bool nestedSent = true;
+        bool nestedNetSent = true;
         bool nestedLock = true;
+        bool nestedTransaction = true;
         bool nestedClose = true;
         QTimer::singleShot(20, &link, [&] {
             nestedLock = LineLock(session).acquired();
-            nestedSent = link.SendSerial("V\r");
+            nestedTransaction = LineLock(session, LineLock::Ready::AsIs).acquired();
+            nestedSent = session.send(ReaderTarget::unaddressed(), {"V"});
+            // One guard for both links: the network link refuses too, before
+            // it would find itself unconnected.
+            nestedNetSent = session.send(ReaderTarget::network(), {"V"});
             nestedClose = link.ClosePort();
         });
-        QCOMPARE(link.ReceiveSerial(AnswerShape::line()).bytes,
+        QCOMPARE(session.receive(ReaderTarget::unaddressed(), AnswerShape::line()).bytes,
                  QByteArray()); // the nested send put nothing on the line
         QVERIFY(!nestedLock);
+        QVERIFY(!nestedTransaction);
         QVERIFY(!nestedSent);
+        QVERIFY(!nestedNetSent);
         QVERIFY(!nestedClose);
         QVERIFY(link.isOpen());
         QCOMPARE(f.simulator().bytesReceived(QStringLiteral("line")), QByteArray());
-        QCOMPARE(f.home.op.texts(), QStringList(2, QString::fromLatin1(LineBusyText)));
+        // The quiet lock tells nobody; everything else tells once.
+        QCOMPARE(f.home.op.texts(), QStringList(4, QString::fromLatin1(LineBusyText)));
     }
 
     void togglePort()
