@@ -1,11 +1,14 @@
 // The layers of the program: every file includes only headers of its own
-// layer and the layers below it (cmake/Layers.txt), no window or command-line
-// file takes the line lock or frames a command, and the check itself catches
-// a wrong include.
+// layer and the layers below it (cmake/Layers.txt), no engine includes a
+// widget, GUI or printing header, the table names only edges in use, no
+// window or command-line file takes the line lock or frames a command, only
+// the session names the link primitives, and the check itself catches each
+// kind of hole planted in a small tree.
 #include "LayerCheck.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,11 +54,30 @@ class TestLayers : public QObject
         m_table = *table;
         m_sources = parseSourceList(readFile(binaryDir() + "/layers/sources.txt"));
         QVERIFY(m_sources.size() > 100);
+        m_windowHeaders = windowModuleHeaders(QLibraryInfo::path(QLibraryInfo::HeadersPath));
+        for (const char* name :
+             {"QMessageBox", "QtWidgets/QMessageBox", "qmessagebox.h", "QtGui/QColor", "QPrinter"})
+            QVERIFY2(m_windowHeaders.contains(name), name);
+        QVERIFY(!m_windowHeaders.contains("QString"));
     }
 
     void everyFileKeepsToItsLayer()
     {
-        const auto violations = checkLayers(m_table, m_sources, sourceDir() + "/src", readFile);
+        const auto violations =
+            checkLayers(m_table, m_sources, sourceDir() + "/src", m_windowHeaders, readFile);
+        QVERIFY2(violations.isEmpty(), qPrintable(texts(violations).join('\n')));
+    }
+
+    void theTableNamesOnlyEdgesInUse()
+    {
+        const QStringList unused = unusedEdges(m_table, m_sources, sourceDir() + "/src", readFile);
+        QVERIFY2(unused.isEmpty(), qPrintable(unused.join('\n')));
+    }
+
+    void onlyTheSessionNamesTheLinkPrimitives()
+    {
+        QVERIFY(m_table.primitives.contains("SendSerial"));
+        const auto violations = checkLinePrimitives(m_table, m_sources, sourceDir() + "/src", readFile);
         QVERIFY2(violations.isEmpty(), qPrintable(texts(violations).join('\n')));
     }
 
@@ -89,7 +111,8 @@ class TestLayers : public QObject
             const QString text = readFile(path);
             return path == framing ? text + "\n#include \"link/SerialLink.h\"\n" : text;
         };
-        const auto violations = checkLayers(m_table, m_sources, sourceDir() + "/src", withWrongInclude);
+        const auto violations =
+            checkLayers(m_table, m_sources, sourceDir() + "/src", m_windowHeaders, withWrongInclude);
         QCOMPARE(
             texts(violations),
             QStringList{"protocol/Framing.cpp: \"link/SerialLink.h\" belongs to layer link, which protocol "
@@ -130,6 +153,56 @@ class TestLayers : public QObject
         QTest::newRow("not a file of the program") << "engine"
                                                    << "core"
                                                    << "readersim/Simulator.h" << true;
+        // The same file in every spelling the compiler takes.
+        QTest::newRow("angle brackets, layer above") << "engine"
+                                                     << "link"
+                                                     << "<session/ReaderSession.h>" << false;
+        QTest::newRow("relative, layer above") << "engine"
+                                               << "link"
+                                               << "../session/ReaderSession.h" << false;
+        QTest::newRow("relative, layer below") << "engine"
+                                               << "session"
+                                               << "../link/SerialLink.h" << true;
+        QTest::newRow("beside the file, own layer") << "engine"
+                                                    << "session"
+                                                    << "ReaderSession.h" << true;
+        QTest::newRow("relative, window header") << "engine"
+                                                 << "polling"
+                                                 << "../session/frmSendCmd.h" << false;
+        QTest::newRow("relative twice over, layer above") << "engine"
+                                                          << "link"
+                                                          << "./../link/../session/ReaderSession.h" << false;
+        // Qt's window modules, however they are named.
+        QTest::newRow("engine, widget class") << "engine"
+                                              << "core"
+                                              << "<QMessageBox>" << false;
+        QTest::newRow("engine, widget module path") << "engine"
+                                                    << "core"
+                                                    << "<QtWidgets/QMessageBox>" << false;
+        QTest::newRow("engine, widget file name") << "engine"
+                                                  << "core"
+                                                  << "<qmessagebox.h>" << false;
+        QTest::newRow("engine, widget module") << "engine"
+                                               << "core"
+                                               << "<QtWidgets>" << false;
+        QTest::newRow("engine, GUI header") << "engine"
+                                            << "core"
+                                            << "<QtGui/QColor>" << false;
+        QTest::newRow("engine, printing header") << "engine"
+                                                 << "core"
+                                                 << "<QPrinter>" << false;
+        QTest::newRow("engine, quoted widget class") << "engine"
+                                                     << "core"
+                                                     << "QMessageBox" << false;
+        QTest::newRow("engine, core header") << "engine"
+                                             << "core"
+                                             << "<QString>" << true;
+        QTest::newRow("window, widget class") << "windows"
+                                              << "core"
+                                              << "<QMessageBox>" << true;
+        QTest::newRow("commented out") << "engine"
+                                       << "link"
+                                       << "// #include \"session/ReaderSession.h\"" << true;
     }
     void rules()
     {
@@ -151,14 +224,95 @@ class TestLayers : public QObject
         };
         const QString first = sources.first().path;
         const auto contents = [&](const QString& path) {
-            return path == first ? "#include \"" + include + "\"\n" : QString();
+            if (path != first)
+                return QString();
+            if (include.startsWith("//"))
+                return include + "\n";
+            return include.startsWith('<') ? "#include " + include + "\n" : "#include \"" + include + "\"\n";
         };
-        QCOMPARE(checkLayers(*table, sources, root, contents).isEmpty(), allowed);
+        const QSet<QString> windowHeaders = {"QMessageBox", "QtWidgets/QMessageBox", "qmessagebox.h",
+                                             "QtWidgets",   "QtGui/QColor",          "QPrinter"};
+        QCOMPARE(checkLayers(*table, sources, root, windowHeaders, contents).isEmpty(), allowed);
+    }
+
+    // An edge of the table that no include uses is named, for engines and
+    // for what only the windows use.
+    void unusedEdgesAreNamed()
+    {
+        const auto table =
+            parseLayerTable("core:\nlink: core\nsession: core link\npolling: core link session | config\n"
+                            "config: core\n");
+        QVERIFY(table);
+        const QString root = "/tree/src";
+        const QList<LayeredSource> sources = {
+            {"engine", "link", root + "/link/SerialLink.cpp"},
+            {"engine", "session", root + "/session/ReaderSession.cpp"},
+            {"engine", "polling", root + "/polling/PollEngine.cpp"},
+            {"windows", "polling", root + "/polling/frmPoll.cpp"},
+            {"engine", "core", root + "/core/Clock.h"},
+            {"engine", "config", root + "/config/Detection.h"},
+        };
+        const QHash<QString, QString> files = {
+            {root + "/link/SerialLink.cpp", "#include \"core/Clock.h\"\n"},
+            {root + "/session/ReaderSession.cpp",
+             "#include <link/SerialLink.cpp>\n#include \"../core/Clock.h\"\n"},
+            {root + "/polling/PollEngine.cpp", "#include \"session/ReaderSession.cpp\"\n"},
+            {root + "/config/Detection.h", "#include \"core/Clock.h\"\n"},
+        };
+        const auto contents = [&](const QString& path) { return files.value(path); };
+        QCOMPARE(unusedEdges(*table, sources, root, contents),
+                 (QStringList{"polling -> config (windows)", "polling -> core", "polling -> link"}));
+    }
+
+    // Only the session (and the files the table names) may name a link
+    // primitive; a comment does not count.
+    void linePrimitivesOutsideTheSession_data()
+    {
+        QTest::addColumn<QString>("layer");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("session") << "session"
+                                 << "session/ReaderSession.cpp"
+                                 << "m_serial->SendSerial(bytes);" << true;
+        QTest::newRow("link") << "link"
+                              << "link/SerialLink.cpp"
+                              << "bool SerialLink::SendSerial(const QByteArray&)" << true;
+        QTest::newRow("named exception") << "polling"
+                                         << "polling/PollEngine.cpp"
+                                         << "m_session.serial().SendSerial(frame);" << true;
+        QTest::newRow("other file of that layer") << "polling"
+                                                  << "polling/PollFile.cpp"
+                                                  << "m_session.net().ReceiveNet(shape);" << false;
+        QTest::newRow("another engine") << "access"
+                                        << "access/AccessTransfers.cpp"
+                                        << "session.serial().DiscardInput();" << false;
+        QTest::newRow("in a comment") << "protocol"
+                                      << "protocol/OptionCommands.h"
+                                      << "bool networkOnly = false; // sent with SendNet" << true;
+        QTest::newRow("a longer name") << "config"
+                                       << "config/Detection.cpp"
+                                       << "int SendSerialCount = 0;" << true;
+    }
+    void linePrimitivesOutsideTheSession()
+    {
+        QFETCH(QString, layer);
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        QFETCH(bool, allowed);
+        const auto table = parseLayerTable("core:\n= primitives: SendSerial ReceiveNet DiscardInput\n"
+                                           "= primitives allowed in: session polling/PollEngine.cpp\n");
+        QVERIFY(table);
+        const QString root = "/tree/src";
+        const QList<LayeredSource> sources = {{"engine", layer, root + "/" + file}};
+        const auto contents = [&](const QString&) { return text; };
+        QCOMPARE(checkLinePrimitives(*table, sources, root, contents).isEmpty(), allowed);
     }
 
   private:
     LayerTable m_table;
     QList<LayeredSource> m_sources;
+    QSet<QString> m_windowHeaders;
 };
 
 QTEST_GUILESS_MAIN(TestLayers)
