@@ -394,6 +394,40 @@ class TestAccessTransfers : public QObject
         QCOMPARE(held.front().cardId, QStringLiteral("7777"));
     }
 
+    // A port that does not open is reported, also for the walk over the
+    // reader list, and nothing is counted as transferred.
+    void portThatDoesNotOpen_data()
+    {
+        QTest::addColumn<Setup>("setup");
+        QTest::newRow("RS232") << Setup{SimRig::Line::RS232};
+        QTest::newRow("RS485, all readers") << Setup{SimRig::Line::RS485, true};
+    }
+    void portThatDoesNotOpen()
+    {
+        QFETCH(Setup, setup);
+        auto rig = makeRig(setup);
+        QVERIFY(rig);
+        AppContext& ctx = rig->ctx();
+        QVERIFY(rig->session().ClosePort());
+        rig->sim().clearTraffic(rig->trafficName());
+        PutSetting(ctx, setting::Communication, setting::portDeviceField(ctx.CommSettings.Port),
+                   rig->home.path() + "/no-such-tty");
+        StringSink term, response;
+        AccessLists lists(ctx, term);
+        lists.open();
+        lists.schedules.setAll(true);
+        AccessTransfers transfers(rig->session(), lists, term, response);
+        transfers.allReaders = setup.allReaders;
+        transfers.uploadSchedules();
+        QVERIFY(!transfers.allOk());
+        QVERIFY(transfers.outcomes().isEmpty());
+        const QStringList shown = rig->op().texts();
+        QVERIFY2(!shown.isEmpty() &&
+                     shown.last().startsWith(QStringLiteral("Unable to open the communication port.")),
+                 qPrintable(shown.join('|')));
+        QVERIFY(rig->received().isEmpty());
+    }
+
     // A reader that stops answering: the message, and how far it got.
     void silentReader()
     {

@@ -281,6 +281,33 @@ class TestSerialLink : public QObject
         QCOMPARE(f.home.op.transcript.size(), shown);
     }
 
+    // A tool trying line settings (detection) garbles what comes at every
+    // wrong one: those line errors are not put to the operator; back on the
+    // configured line they are again.
+    void lineErrorsWhileSettingsAreTriedAreQuiet()
+    {
+        LinkFixture f;
+        AppContext& ctx = withRs232Reader(f);
+        LineGuard lineGuard(ctx);
+        SerialLink link(ctx, lineGuard);
+        QString error;
+        QVERIFY2(link.openAt(ctx.CommSettings.Port, QStringLiteral("4800,e,7,1"), &error), qPrintable(error));
+        QCOMPARE(link.settingsText(), QStringLiteral("4800,e,7,1"));
+        QVERIFY(link.changeSettings(QStringLiteral("300,o,7,1"), &error));
+        QCOMPARE(link.settingsText(), QStringLiteral("300,o,7,1"));
+        link.handleLineEvent(int(LineEvent::Parity));
+        link.handleLineEvent(int(LineEvent::Framing));
+        QVERIFY(f.home.op.transcript.isEmpty());
+        QVERIFY(link.isOpen());
+
+        // The configured line replaces the tried one, even on the same port.
+        QVERIFY(link.OpenPort());
+        QCOMPARE(link.settingsText(), ctx.CommSettings.Settings);
+        f.home.op.answer(Button::Ok);
+        link.handleLineEvent(int(LineEvent::Parity));
+        QCOMPARE(f.home.op.texts(), QStringList{QStringLiteral("Parity Error")});
+    }
+
     void vanishedDeviceClosesPortReportsOnceAndIdles()
     {
         LinkFixture f;
