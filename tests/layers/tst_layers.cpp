@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -307,6 +308,62 @@ class TestLayers : public QObject
         const QList<LayeredSource> sources = {{"engine", layer, root + "/" + file}};
         const auto contents = [&](const QString&) { return text; };
         QCOMPARE(checkLinePrimitives(*table, sources, root, contents).isEmpty(), allowed);
+    }
+
+    // Each kind of hole planted in files of a temporary tree, read from disk
+    // as the real check reads them, is caught and named.
+    void holesPlantedInATemporaryTreeAreCaught()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString root = dir.path() + "/src";
+        const QHash<QString, QByteArray> files = {
+            {"link/SerialLink.cpp", "#include <session/ReaderSession.h>\n"},
+            {"link/NetLink.cpp", "#include \"../session/ReaderSession.h\"\n"},
+            {"session/ReaderSession.h", "#include \"SerialLink.h\"\n#include \"../link/SerialLink.cpp\"\n"},
+            {"session/frmSendCmd.h", "#include <QMessageBox>\n"},
+            {"config/Detection.cpp",
+             "#include \"session/ReaderSession.h\"\n#include \"../session/frmSendCmd.h\"\n"
+             "#include <QtWidgets/QMessageBox>\n#include \"QtGui/qcolor.h\"\n"
+             "void probe(Session& s) { s.serial().SendSerial(\"V\\r\"); } // not ReceiveNet\n"},
+        };
+        QList<LayeredSource> sources;
+        for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+            const QString path = root + "/" + it.key();
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(it.value());
+            const QString layer = it.key().section('/', 0, 0);
+            sources.append({it.key().contains("/frm") ? "windows" : "engine", layer, path});
+        }
+        const auto table =
+            parseLayerTable("core:\nlink: core\nsession: core link\nconfig: core link session\n"
+                            "= primitives: SendSerial ReceiveNet\n= primitives allowed in: session\n");
+        QVERIFY(table);
+        const QSet<QString> windowHeaders = {"QMessageBox", "QtWidgets/QMessageBox", "qcolor.h",
+                                             "QtGui/qcolor.h"};
+
+        QStringList layers = texts(checkLayers(*table, sources, root, windowHeaders, readFile));
+        layers.sort();
+        QCOMPARE(layers,
+                 (QStringList{
+                     "config/Detection.cpp: \"../session/frmSendCmd.h\" is a window header in an engine file",
+                     "config/Detection.cpp: \"QtGui/qcolor.h\" is a Qt widget, GUI or printing header in an "
+                     "engine file",
+                     "config/Detection.cpp: \"QtWidgets/QMessageBox\" is a Qt widget, GUI or printing header "
+                     "in an engine file",
+                     "link/NetLink.cpp: \"../session/ReaderSession.h\" belongs to layer session, which link "
+                     "(engine) may not use",
+                     "link/SerialLink.cpp: \"session/ReaderSession.h\" belongs to layer session, which link "
+                     "(engine) may not use",
+                 }));
+        QCOMPARE(unusedEdges(*table, sources, root, readFile),
+                 (QStringList{"config -> core", "config -> link", "link -> core", "session -> core"}));
+        QCOMPARE(
+            texts(checkLinePrimitives(*table, sources, root, readFile)),
+            QStringList{"config/Detection.cpp: \"SendSerial\" is a primitive of the link layer: only the "
+                        "session names it"});
     }
 
   private:
