@@ -305,11 +305,6 @@ QByteArray ReaderSession::frameFor(const ReaderTarget& target, const QByteArray&
                         serialProgramming, netLineEnd);
 }
 
-AnswerShape ReaderSession::answerShape(AnswerEnd unframed) const
-{
-    return isAddressed() ? AnswerShape::framed() : AnswerShape{unframed, 0, {}};
-}
-
 bool ReaderSession::write(const ReaderTarget& target, const QByteArray& bytes)
 {
     followTraceSetting();

@@ -163,9 +163,6 @@ class ReaderSession final : public QObject
     // The frame of `text` for the current reader on the configured interface.
     QByteArray frame(const QByteArray& text, bool serialProgramming = false,
                      NetLineEnd netLineEnd = NetLineEnd::Cr) const;
-    // The shape of the current reader's answer: a frame when it is
-    // addressed, otherwise `unframed`.
-    AnswerShape answerShape(AnswerEnd unframed) const;
     // One command and its whole answer: input left over from an earlier
     // exchange is dropped, the command framed and sent, the answer read.
     // Nothing when it could not be sent (the send has reported it).
