@@ -45,7 +45,7 @@ struct ReaderTarget
     bool operator==(const ReaderTarget&) const = default;
 };
 
-// One command to the current reader, and how its answer ends. Its text is
+// One command to a reader, and how its answer ends. Its text is
 // checked before anything goes out (see readerTextFault): a command with a
 // control character or a character the reader cannot take is refused and
 // reported, and nothing is sent.
