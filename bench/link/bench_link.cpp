@@ -1,6 +1,9 @@
 // The time one exchange takes beyond its pauses and the line's own time:
 // the simulator answers at once on its own thread, over a pseudo-terminal
 // (no baud pacing) and over loopback TCP, MachineSpeed 0 and PollDelay 0.
+// Each line is measured twice: the link's bare send and receive, and the
+// session's exchange that engines use (text check, framing, trace, lock);
+// the difference is what the gate costs.
 #include "TestHome.h"
 #include "core/Settings.h"
 #include "core/Wait.h"
@@ -8,6 +11,8 @@
 #include "link/NetLink.h"
 #include "link/SerialLink.h"
 #include "readersim/SimulatorThread.h"
+#include "session/LineLock.h"
+#include "session/ReaderSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,7 +33,7 @@ void report(const char* what, std::vector<double> us)
     std::sort(us.begin(), us.end());
     const double median = us[us.size() / 2];
     const double p99 = us[size_t(double(us.size()) * 0.99)];
-    std::printf("%-28s n=%zu  median %.3f ms  p99 %.3f ms  max %.3f ms\n", what, us.size(), median / 1000.0,
+    std::printf("%-36s n=%zu  median %.3f ms  p99 %.3f ms  max %.3f ms\n", what, us.size(), median / 1000.0,
                 p99 / 1000.0, us.back() / 1000.0);
 }
 
@@ -97,24 +102,36 @@ int main(int argc, char** argv)
         qFatal("no simulator line");
     PutSetting(ctx, setting::Communication, setting::portDeviceField(3), path);
 
-    // One guard for both links, as a session has.
-    LineGuard lineGuard(ctx);
-    SerialLink serial(ctx, lineGuard);
-    if (!serial.OpenPort())
-        qFatal("cannot open the port");
-    // The length of the whole answer, so that each exchange reads it all.
-    serial.SendSerial("V\r");
-    pumpUntil([] { return false; }, 200);
-    if (!serial.ReceiveSerial(AnswerShape::line()).whole())
-        qFatal("the simulator did not answer");
-
-    report("serial exchange (V)", measure([&] {
-               return serial.SendSerial("V\r") && serial.ReceiveSerial(AnswerShape::line()).whole();
-           }));
+    const ReaderRequest version{QByteArrayLiteral("V")};
+    {
+        // The bare link, as the session drives it.
+        LineGuard lineGuard(ctx);
+        SerialLink serial(ctx, lineGuard);
+        if (!serial.OpenPort())
+            qFatal("cannot open the port");
+        // The length of the whole answer, so that each exchange reads it all.
+        serial.SendSerial("V\r");
+        pumpUntil([] { return false; }, 200);
+        if (!serial.ReceiveSerial(AnswerShape::line()).whole())
+            qFatal("the simulator did not answer");
+        report("serial link (V)", measure([&] {
+                   return serial.SendSerial("V\r") && serial.ReceiveSerial(AnswerShape::line()).whole();
+               }));
+    }
+    {
+        ReaderSession session(ctx);
+        const LineLock line(session, LineLock::Ready::SerialReader);
+        if (!line)
+            qFatal("the session cannot hold the serial line");
+        report("serial session exchange (V)", measure([&] {
+                   const auto answer = session.exchange(ReaderTarget::unaddressed(), version);
+                   return answer && answer->whole();
+               }));
+    }
     // Every exchange reached the reader: nothing was read from a stale buffer.
     std::printf("  commands the reader answered: %lld (expected %d)\n",
                 static_cast<long long>(sim.simulator()->commands(QStringLiteral("r")).size()),
-                Exchanges + Warmup + 1);
+                2 * (Exchanges + Warmup) + 1);
 
     readersim::NetworkConfig netConfig;
     netConfig.name = QStringLiteral("gate");
@@ -124,20 +141,34 @@ int main(int argc, char** argv)
     const quint16 port = sim.simulator()->addNetworkReader(netConfig);
     ctx.CurrentNetReader = {QStringLiteral("gate"), QStringLiteral("127.0.0.1:%1").arg(port),
                             QStringLiteral("wlx"), QStringLiteral("tulipbay")};
-    NetLink net(ctx, lineGuard);
-    net.Connect();
-    if (!pumpUntil([&] { return home.op.transcript.size() >= 2; }, 10000) || !ctx.NetConnected)
-        qFatal("no network login");
-    net.SendNet("V\r");
-    pumpUntil([] { return false; }, 200);
-    net.ReceiveNet(AnswerShape::line());
-    report("network exchange (V)", measure([&] {
-               if (!net.SendNet("V\r") || !net.ReceiveNet(AnswerShape::line()).whole())
-                   return false;
-               return true;
-           }));
+    ctx.CommSettings.Interface = TcpIp;
+    {
+        LineGuard lineGuard(ctx);
+        NetLink net(ctx, lineGuard);
+        net.Connect();
+        if (!pumpUntil([&] { return ctx.NetConnected; }, 10000))
+            qFatal("no network login");
+        net.SendNet("V\r");
+        pumpUntil([] { return false; }, 200);
+        net.ReceiveNet(AnswerShape::line());
+        report("network link (V)",
+               measure([&] { return net.SendNet("V\r") && net.ReceiveNet(AnswerShape::line()).whole(); }));
+        net.Disconnect();
+    }
+    {
+        ReaderSession session(ctx);
+        if (session.connectAndWait() != ReaderSession::Connection::Up)
+            qFatal("no network login through the session");
+        const LineLock line(session, LineLock::Ready::Connected);
+        if (!line)
+            qFatal("the session cannot reach the network reader");
+        report("network session exchange (V)", measure([&] {
+                   const auto answer = session.exchange(ReaderTarget::network(), version);
+                   return answer && answer->whole();
+               }));
+    }
     std::printf("  commands the reader answered: %lld (expected %d)\n",
                 static_cast<long long>(sim.simulator()->commands(QStringLiteral("gate")).size()),
-                Exchanges + Warmup + 1);
+                2 * (Exchanges + Warmup) + 1);
     return 0;
 }
