@@ -300,7 +300,7 @@ class Shooter final : public QObject
             return;
         save(dialog, QStringLiteral("%1-box%2").arg(m_current).arg(++m_boxNumber));
         if (!m_keys.isEmpty() && guard) {
-            if (!xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+            if (!xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                           QString::number(dialog->winId()), QStringLiteral("key"), m_keys.takeFirst()}))
                 ++m_failures;
             // Taken once: the key reaches it through the X server, a moment later.
@@ -430,6 +430,7 @@ QList<Shot> commonShots()
         {QStringLiteral("frmDCSetPassword-clear"), menuTab("mnuCmdDCPassword", 2)},
         {QStringLiteral("frmSTAProgram"), menu("mnUSTAProgramReader")},
         {QStringLiteral("frmAccessCtrl"), menu("mnuReaderDataAccessCtrl")},
+        {QStringLiteral("frmAccessCtrl-schedules"), menuTab("mnuReaderDataAccessCtrl", 1)},
         {QStringLiteral("frmHelp-contents"), menu("mnuHelpContents")},
         {QStringLiteral("frmHelp-search"), menu("mnuHelpSearch")},
         {QStringLiteral("frmAbout"), own<frmAbout>()},
