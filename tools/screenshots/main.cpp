@@ -116,7 +116,7 @@ class Shooter final : public QObject
         // A window of its own gets the title bar a window manager would draw
         // (the offscreen platform draws none); workspace windows bring theirs.
         const bool ownWindow = widget->isWindow() && widget != &m_window;
-        const QPixmap picture = m_fromScreen ? fromScreen(widget)
+        const QPixmap picture = m_fromScreen ? fromScreen(widget, name)
                                 : ownWindow  ? withTitleBar(widget, name)
                                              : widget->grab();
         if (!picture.save(file)) {
@@ -129,8 +129,19 @@ class Shooter final : public QObject
 
     // What the screen shows of the widget: a window with the frame its
     // window manager drew, a workspace window with its own.
-    static QPixmap fromScreen(QWidget* widget)
+    QPixmap fromScreen(QWidget* widget, const QString& name)
     {
+        // The window manager tells the frame it drew a moment after mapping.
+        const bool framed = widget->isWindow() && !(widget->windowFlags() & Qt::FramelessWindowHint) &&
+                            widget->windowType() != Qt::SplashScreen;
+        QElapsedTimer framing;
+        framing.start();
+        while (framed && widget->frameGeometry() == widget->geometry() && framing.elapsed() < 2000)
+            settle(50);
+        if (framed && widget->frameGeometry() == widget->geometry()) {
+            std::fprintf(stderr, "%s: no window frame on the screen\n", qPrintable(name));
+            ++m_failures;
+        }
         const QRect area = widget->isWindow() ? widget->frameGeometry()
                                               : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
         return widget->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
