@@ -46,6 +46,7 @@
 #include <QToolButton>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 using namespace tikora;
 
@@ -131,20 +132,40 @@ class Shooter final : public QObject
     // window manager drew, a workspace window with its own.
     QPixmap fromScreen(QWidget* widget, const QString& name)
     {
-        // The window manager tells the frame it drew a moment after mapping.
-        const bool framed = widget->isWindow() && !(widget->windowFlags() & Qt::FramelessWindowHint) &&
-                            widget->windowType() != Qt::SplashScreen;
-        QElapsedTimer framing;
-        framing.start();
-        while (framed && widget->frameGeometry() == widget->geometry() && framing.elapsed() < 2000)
-            settle(50);
-        if (framed && widget->frameGeometry() == widget->geometry()) {
-            std::fprintf(stderr, "%s: no window frame on the screen\n", qPrintable(name));
-            ++m_failures;
+        QRect area(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        if (widget->isWindow() && !(widget->windowFlags() & Qt::FramelessWindowHint) &&
+            widget->windowType() != Qt::SplashScreen) {
+            // The frame as the window manager states it on the window, a
+            // moment after mapping it (Qt's own idea of it is not always there).
+            QElapsedTimer framing;
+            framing.start();
+            std::optional<QMargins> frame;
+            while (!(frame = frameExtents(widget)) && framing.elapsed() < 2000)
+                settle(50);
+            if (frame) {
+                area = area.marginsAdded(*frame);
+            } else {
+                std::fprintf(stderr, "%s: no window frame on the screen\n", qPrintable(name));
+                ++m_failures;
+            }
         }
-        const QRect area = widget->isWindow() ? widget->frameGeometry()
-                                              : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
         return widget->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    }
+
+    // _NET_FRAME_EXTENTS: left, right, top, bottom.
+    static std::optional<QMargins> frameExtents(QWidget* window)
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                              QStringLiteral("_NET_FRAME_EXTENTS")});
+        if (!xprop.waitForFinished(5000))
+            return std::nullopt;
+        static const QRegularExpression extents(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"));
+        const auto match = extents.match(QString::fromLatin1(xprop.readAllStandardOutput()));
+        if (!match.hasMatch())
+            return std::nullopt;
+        return QMargins(match.captured(1).toInt(), match.captured(3).toInt(), match.captured(2).toInt(),
+                        match.captured(4).toInt());
     }
 
     // Real input through the X server, as the operator's mouse and keyboard.
