@@ -657,7 +657,7 @@ QString AccessLists::scheduleDaysSql() const
                                 "\"ScheduleNo\" = ?");
 }
 
-QString scheduleDaysText(const QList<ScheduleDay>& days)
+QStringList scheduleDayRuns(const QList<ScheduleDay>& days)
 {
     static const char* const names[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                         "Friday", "Saturday", "Sunday"};
@@ -683,10 +683,10 @@ QString scheduleDaysText(const QList<ScheduleDay>& days)
         runs << name + QLatin1Char(' ') + windowOf(days.at(i));
         i = last + 1;
     }
-    return runs.join(QStringLiteral(", "));
+    return runs;
 }
 
-QString AccessLists::scheduleDays(const QString& number)
+QStringList AccessLists::scheduleDays(const QString& number)
 {
     QSqlQuery q = readOnly(m_source == ListSource::TextFiles ? settingsDb() : companionDb());
     if (!run(q, scheduleDaysSql(), {number}))
@@ -704,7 +704,7 @@ QString AccessLists::scheduleDays(const QString& number)
     }
     std::sort(days.begin(), days.end(),
               [](const ScheduleDay& a, const ScheduleDay& b) { return a.day < b.day; });
-    return scheduleDaysText(days);
+    return scheduleDayRuns(days);
 }
 
 bool AccessLists::WriteScheduleFile()

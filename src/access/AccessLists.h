@@ -51,8 +51,8 @@ struct ScheduleDay
     QTime end;
 };
 // The days by name as the reader reads their numbers, runs of days with the
-// same window joined: "Monday-Friday 07:00-18:00, Saturday-Sunday closed".
-QString scheduleDaysText(const QList<ScheduleDay>& days);
+// same window joined: "Monday-Friday 07:00-18:00", "Saturday-Sunday closed".
+QStringList scheduleDayRuns(const QList<ScheduleDay>& days);
 
 // A line of DldEmployees.txt or DldSchedules.txt, split at its commas.
 struct EmployeeLine
@@ -133,7 +133,7 @@ class AccessLists final
     bool WriteScheduleFile();
     // A schedule's days as they will reach the reader (grace applied), by
     // name; empty when the source cannot be read.
-    QString scheduleDays(const QString& number);
+    QStringList scheduleDays(const QString& number);
     // Writes DldEmployees.txt from the checked people. With `withSchedules`,
     // the schedules of those people are checked as well; the result then
     // tells whether one was, so that the schedules go up first. People whose

@@ -179,6 +179,10 @@ void frmAccessCtrl::buildControls()
     trvSch->setColumnCount(2);
     trvSch->setHeaderHidden(false);
     trvSch->setHeaderLabels({QStringLiteral("Schedule"), QStringLiteral("Days")});
+    // A week of different hours is longer than the pane is wide: a line for
+    // each run of days, and the tree scrolls sideways rather than cut one off.
+    trvSch->setUniformRowHeights(false);
+    trvSch->header()->setStretchLastSection(false);
     cmdSelectAllSch = named(new QPushButton(QStringLiteral("&Select All"), schTab), "cmdSelectAllSch");
     cmdDeselectallSch = named(new QPushButton(QStringLiteral("&Deselect All"), schTab), "cmdDeselectallSch");
     auto* schButtons = new QHBoxLayout;
@@ -322,13 +326,14 @@ void frmAccessCtrl::fillSchedules()
     for (qsizetype i = 0; i < nodes.size(); ++i) {
         auto* it = new QTreeWidgetItem(trvSch);
         it->setText(0, nodes.at(i).text);
-        it->setText(1, m_lists->scheduleDays(nodes.at(i).text.left(3)));
+        it->setText(1, m_lists->scheduleDays(nodes.at(i).text.left(3)).join(QLatin1Char('\n')));
         it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         it->setCheckState(0, nodes.at(i).checked ? Qt::Checked : Qt::Unchecked);
         it->setData(0, Qt::UserRole, int(i));
         m_scheduleItems << it;
     }
     trvSch->resizeColumnToContents(0);
+    trvSch->resizeColumnToContents(1);
     m_syncing = false;
 }
 

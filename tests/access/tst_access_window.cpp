@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -192,7 +193,13 @@ class TestAccessWindow : public QObject
         w.SSTab1->setCurrentIndex(1);
         QTreeWidgetItem* weekdays = w.trvSch->topLevelItem(0);
         QCOMPARE(weekdays->text(0), QStringLiteral("001 Weekdays 07-18"));
-        QCOMPARE(weekdays->text(1), QStringLiteral("Monday-Friday 07:00-18:00, Saturday-Sunday closed"));
+        // A line for each run of days, the row as high as its lines, the
+        // column as wide as its longest line (the tree scrolls): never cut off.
+        QCOMPARE(weekdays->text(1), QStringLiteral("Monday-Friday 07:00-18:00\nSaturday-Sunday closed"));
+        const QFontMetrics metrics(w.trvSch->font());
+        QVERIFY(w.trvSch->visualItemRect(weekdays).height() >= 2 * metrics.lineSpacing());
+        QVERIFY(metrics.horizontalAdvance(QStringLiteral("Monday-Friday 07:00-18:00")) <=
+                w.trvSch->header()->sectionSize(1));
 
         clickCheck(w.trvSch, weekdays);
         QCOMPARE(weekdays->checkState(0), Qt::Checked);

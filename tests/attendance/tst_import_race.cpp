@@ -265,6 +265,90 @@ class TestImportRace : public QObject
         }
     }
 
+    // Two sites, each with its own program folder and readers, import into
+    // one database at the same moment: their own people, and one person who
+    // clocks in at one site and out at the other. Whichever site comes
+    // first, that person's days pair up (the later site's punch closes or
+    // turns round the earlier one's record), and the hours are those of the
+    // two imports one after the other.
+    void twoSitesIntoOneDatabase()
+    {
+        auto f = fixture(Product::Pelto);
+        QVERIFY2(f->ready(), qPrintable(f->problem));
+        const QString traveller = QStringLiteral("4000");
+        QStringList siteA;
+        QStringList siteB;
+        for (int p = 0; p < 15; ++p) {
+            siteA << QString::number(2000 + p);
+            siteB << QString::number(3000 + p);
+        }
+        f->addPeople(siteA + siteB + QStringList{traveller});
+        QStringList pollA;
+        QStringList pollB;
+        const auto punch = [](const QString& id, int day, const char* time) {
+            return QStringLiteral("%1,03/%2/26,%3").arg(id).arg(day, 2, 10, QLatin1Char('0')).arg(time);
+        };
+        // Two working weeks: the traveller's pass 40 hours.
+        for (int day = 2; day <= 13; ++day) {
+            if (QDate(2026, 3, day).dayOfWeek() > 5)
+                continue;
+            for (int p = 0; p < 15; ++p) {
+                pollA << punch(siteA.at(p), day, "07:00:00") << punch(siteA.at(p), day, "15:30:00");
+                pollB << punch(siteB.at(p), day, "08:00:00") << punch(siteB.at(p), day, "17:00:00");
+            }
+            // In at site A on even days, at site B on odd ones.
+            QStringList& in = day % 2 == 0 ? pollA : pollB;
+            QStringList& out = day % 2 == 0 ? pollB : pollA;
+            in << punch(traveller, day, "07:10:00");
+            out << punch(traveller, day, "17:40:00");
+        }
+        QTemporaryDir a;
+        QTemporaryDir b;
+        QVERIFY(programFolder(a, *f));
+        QVERIFY(programFolder(b, *f));
+        const QString fileA = m_files.filePath("site-a.log");
+        const QString fileB = m_files.filePath("site-b.log");
+        writeLines(fileA, pollA);
+        writeLines(fileB, pollB);
+
+        const auto importWith = [&](const QTemporaryDir& dir, const QString& poll) {
+            const CliResult run = runCli({"--home", dir.path(), "import", poll});
+            QVERIFY2(run.status == 0, qPrintable(run.err));
+        };
+        importWith(a, fileA);
+        importWith(b, fileB);
+        const Stored aThenB = stored(*f);
+        emptyTables(*f);
+        importWith(b, fileB);
+        importWith(a, fileA);
+        const Stored bThenA = stored(*f);
+        QCOMPARE(bThenA.records, aThenB.records);
+        QCOMPARE(bThenA.hours, aThenB.hours);
+        // Ten work days of everyone, each one closed record.
+        QCOMPARE(aThenB.records.size(), 10 * 31);
+        const QStringList travellers = aThenB.records.filter(QRegularExpression("^4000 "));
+        QCOMPARE(travellers.size(), 10);
+        QCOMPARE(travellers.first(), "4000 2026-03-02 w10 07:10-17:40 2026-03-02 10:30");
+        QCOMPARE(travellers.last(), "4000 2026-03-13 w11 07:10-17:40 2026-03-13 10:30");
+        QVERIFY2(aThenB.hours.contains("4000 2026-03-06 w10 0.00 10.50"),
+                 qPrintable(aThenB.hours.join("\n")));
+
+        for (int round = 0; round < 6; ++round) {
+            emptyTables(*f);
+            QProcess first;
+            QProcess second;
+            startCli(first, {"--home", a.path(), "import", fileA});
+            startCli(second, {"--home", b.path(), "import", fileB});
+            const CliResult runA = finishCli(first);
+            const CliResult runB = finishCli(second);
+            QVERIFY2(runA.status == 0, qPrintable(runA.err));
+            QVERIFY2(runB.status == 0, qPrintable(runB.err));
+            const Stored now = stored(*f);
+            QCOMPARE(now.records, aThenB.records);
+            QCOMPARE(now.hours, aThenB.hours);
+        }
+    }
+
     // Clock.txt is a program folder's one hand-over file: an import there
     // (a scheduled job) waits, saying so, while another one holds it, and
     // converts its poll file only afterwards.

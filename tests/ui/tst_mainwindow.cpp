@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -613,6 +614,37 @@ class TestMainWindow : public QObject
         QCOMPARE(op.show(message), Button::Cancel);
         QVERIFY(wanted > 0);
         QVERIFY2(width >= wanted, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(wanted)));
+    }
+
+    // A box belongs to the dialog the operator is answering, when one is
+    // open (so a window manager stacks it over that dialog), else to the
+    // main window.
+    void messageBoxesBelongToTheOpenDialog()
+    {
+        QWidget main;
+        main.show();
+        GuiOperator op;
+        op.setParentWindow(&main);
+        const auto ownerOfNextBox = [&] {
+            QWidget* owner = nullptr;
+            QTimer::singleShot(0, this, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                owner = box->parentWidget();
+                box->button(QMessageBox::Ok)->click();
+            });
+            op.show({QString(), QStringLiteral("Reader did not respond!")});
+            return owner;
+        };
+        QDialog dialog(&main);
+        QWidget* overDialog = nullptr;
+        QTimer::singleShot(0, this, [&] {
+            overDialog = ownerOfNextBox();
+            dialog.accept();
+        });
+        dialog.exec();
+        QCOMPARE(overDialog, &dialog);
+        QCOMPARE(ownerOfNextBox(), &main);
     }
 
     // The status bar after every way a network reader link goes down: it

@@ -4,6 +4,11 @@
 //
 // The windows are rows of the table in shotList(): a window that joins the
 // program later is one more row (its menu item, or how to open it).
+//
+// With --screen (under a real X server and a window manager, see run --xvfb)
+// each picture is cut from the screen, frame and all, and the poll window's
+// Poll & Purge is driven with real input (xdotool): the click, the answer to
+// the erase question and to the import's box.
 #include "core/AppContext.h"
 #include "core/Clock.h"
 #include "core/CloseWindow.h"
@@ -30,15 +35,18 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 using namespace tikora;
 
@@ -57,8 +65,9 @@ struct Shot
 class Shooter final : public QObject
 {
   public:
-    Shooter(frmMDI& window, AppContext& ctx, QString folder, QString prefix)
-        : m_window(window), m_ctx(ctx), m_folder(std::move(folder)), m_prefix(std::move(prefix))
+    Shooter(frmMDI& window, AppContext& ctx, QString folder, QString prefix, bool fromScreen)
+        : m_window(window), m_ctx(ctx), m_folder(std::move(folder)), m_prefix(std::move(prefix)),
+          m_fromScreen(fromScreen)
     {
         // Every modal box that comes up is taken and answered with its default
         // button, whoever opened it.
@@ -70,6 +79,11 @@ class Shooter final : public QObject
     frmMDI& window() { return m_window; }
     AppContext& ctx() { return m_ctx; }
     int failures() const { return m_failures; }
+    void fail(const char* text)
+    {
+        std::fprintf(stderr, "%s\n", text);
+        ++m_failures;
+    }
 
     // Lets the window settle: layouts, pending paints and queued calls.
     static void settle(int ms = 150)
@@ -89,7 +103,12 @@ class Shooter final : public QObject
         }
         // Settling runs the modal box watcher, which may close the widget.
         const QPointer<QWidget> guard(widget);
-        settle();
+        if (m_fromScreen && !QApplication::activeModalWidget()) {
+            widget->window()->raise();
+            widget->window()->activateWindow();
+        }
+        // A window manager first frames and maps a window, then it is painted.
+        settle(m_fromScreen ? 400 : 150);
         if (!guard || !guard->isVisible())
             return; // taken as a box already, or gone
         const QString file =
@@ -98,13 +117,75 @@ class Shooter final : public QObject
         // A window of its own gets the title bar a window manager would draw
         // (the offscreen platform draws none); workspace windows bring theirs.
         const bool ownWindow = widget->isWindow() && widget != &m_window;
-        if (!(ownWindow ? withTitleBar(widget, name) : widget->grab()).save(file)) {
+        const QPixmap picture = m_fromScreen ? fromScreen(widget, name)
+                                : ownWindow  ? withTitleBar(widget, name)
+                                             : widget->grab();
+        if (!picture.save(file)) {
             std::fprintf(stderr, "could not save %s\n", qPrintable(file));
             ++m_failures;
             return;
         }
         std::printf("%s\n", qPrintable(file));
     }
+
+    // What the screen shows of the widget: a window with the frame its
+    // window manager drew, a workspace window with its own.
+    QPixmap fromScreen(QWidget* widget, const QString& name)
+    {
+        QRect area(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        if (widget->isWindow() && !(widget->windowFlags() & Qt::FramelessWindowHint) &&
+            widget->windowType() != Qt::SplashScreen) {
+            // The frame as the window manager states it on the window, a
+            // moment after mapping it (Qt's own idea of it is not always there).
+            QElapsedTimer framing;
+            framing.start();
+            std::optional<QMargins> frame;
+            while (!(frame = frameExtents(widget)) && framing.elapsed() < 2000)
+                settle(50);
+            if (frame) {
+                area = area.marginsAdded(*frame);
+            } else {
+                std::fprintf(stderr, "%s: no window frame on the screen\n", qPrintable(name));
+                ++m_failures;
+            }
+        }
+        return widget->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    }
+
+    // _NET_FRAME_EXTENTS: left, right, top, bottom.
+    static std::optional<QMargins> frameExtents(QWidget* window)
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                              QStringLiteral("_NET_FRAME_EXTENTS")});
+        if (!xprop.waitForFinished(5000))
+            return std::nullopt;
+        static const QRegularExpression extents(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"));
+        const auto match = extents.match(QString::fromLatin1(xprop.readAllStandardOutput()));
+        if (!match.hasMatch())
+            return std::nullopt;
+        return QMargins(match.captured(1).toInt(), match.captured(3).toInt(), match.captured(2).toInt(),
+                        match.captured(4).toInt());
+    }
+
+    // Real input through the X server, as the operator's mouse and keyboard.
+    static bool xdotool(const QStringList& arguments)
+    {
+        return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+    }
+
+    void clickOnScreen(QWidget* widget)
+    {
+        const QPoint at = widget->mapToGlobal(widget->rect().center());
+        if (!xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                      QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}))
+            ++m_failures;
+    }
+
+    // The next boxes are answered with these keys, typed on the screen,
+    // instead of with their default buttons.
+    void answerWithKeys(const QStringList& keys) { m_keys = keys; }
+    bool keysLeft() const { return !m_keys.isEmpty(); }
 
     // The widget's picture under a title bar: a window icon, the title as
     // much of it as fits, and a close box.
@@ -250,7 +331,16 @@ class Shooter final : public QObject
         if (!guard)
             return;
         save(dialog, QStringLiteral("%1-box%2").arg(m_current).arg(++m_boxNumber));
-        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        if (!m_keys.isEmpty() && guard) {
+            if (!xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                          QString::number(dialog->winId()), QStringLiteral("key"), m_keys.takeFirst()}))
+                ++m_failures;
+            // Taken once: the key reaches it through the X server, a moment later.
+            QElapsedTimer timer;
+            timer.start();
+            while (guard && guard->isVisible() && timer.elapsed() < 10000)
+                settle(50);
+        } else if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
             if (QAbstractButton* button = box->defaultButton() ? box->defaultButton() : box->escapeButton())
                 button->click();
             else
@@ -270,6 +360,8 @@ class Shooter final : public QObject
     int m_failures = 0;
     QTimer m_boxWatch;
     QPointer<QDialog> m_taking;
+    bool m_fromScreen = false;
+    QStringList m_keys;
 };
 
 QWidget* menuWindow(Shooter& s, const char* item)
@@ -370,6 +462,7 @@ QList<Shot> commonShots()
         {QStringLiteral("frmDCSetPassword-clear"), menuTab("mnuCmdDCPassword", 2)},
         {QStringLiteral("frmSTAProgram"), menu("mnUSTAProgramReader")},
         {QStringLiteral("frmAccessCtrl"), menu("mnuReaderDataAccessCtrl")},
+        {QStringLiteral("frmAccessCtrl-schedules"), menuTab("mnuReaderDataAccessCtrl", 1)},
         {QStringLiteral("frmHelp-contents"), menu("mnuHelpContents")},
         {QStringLiteral("frmHelp-search"), menu("mnuHelpSearch")},
         {QStringLiteral("frmAbout"), own<frmAbout>()},
@@ -380,7 +473,11 @@ QList<Shot> commonShots()
              cancel->setAttribute(Qt::WA_DeleteOnClose);
              cancel->showProgress(QStringLiteral("Polling reader at address 001..."));
              cancel->recordsArrived(1234);
-             return cancel;
+             // It refuses to be closed while a poll runs: it goes when the poll ends.
+             s.save(cancel, QStringLiteral("frmCancelSend"));
+             cancel->hideProgress();
+             cancel->deleteLater();
+             return nullptr;
          }},
         {QStringLiteral("frmWLXLogin"),
          [](Shooter& s) -> QWidget* {
@@ -420,6 +517,35 @@ QList<Shot> serialShots()
         {QStringLiteral("frmSelReader"), menu("mnuCommSelReader")},
         {QStringLiteral("frmCommProp"), menu("mnuCommProp")},
         {QStringLiteral("frmCommTest"), menu("mnuCommTest")},
+    };
+}
+
+// Poll & Purge in the poll window with real input: the click, Yes to the
+// erase question, OK to the import's box; then the window with the poll's
+// per-reader summary.
+QList<Shot> pollShots()
+{
+    return {
+        {QStringLiteral("frmPoll-pollpurge"),
+         [](Shooter& s) -> QWidget* {
+             auto* sub = qobject_cast<QMdiSubWindow*>(menuWindow(s, "mnuTerminalDataPoll"));
+             auto* button = sub ? sub->findChild<QPushButton*>(QStringLiteral("cmdPollandPurge")) : nullptr;
+             if (!button)
+                 return nullptr;
+             Shooter::settle(400);
+             s.answerWithKeys({QStringLiteral("y"), QStringLiteral("Return")});
+             s.clickOnScreen(button);
+             // The poll runs inside the click; the box watcher answers its boxes.
+             QElapsedTimer timer;
+             timer.start();
+             while ((s.keysLeft() || !button->isEnabled() || QApplication::activeModalWidget()) &&
+                    timer.elapsed() < 120000)
+                 Shooter::settle(100);
+             if (s.keysLeft())
+                 s.fail("frmPoll-pollpurge: the poll did not show its two boxes");
+             s.answerWithKeys({});
+             return sub;
+         }},
     };
 }
 
@@ -477,7 +603,10 @@ int main(int argc, char* argv[])
                                  QStringLiteral("folder"));
     const QCommandLineOption prefix(QStringLiteral("prefix"), QStringLiteral("Start of every file name."),
                                     QStringLiteral("text"), QStringLiteral("tikora"));
-    parser.addOptions({home, out, prefix});
+    const QCommandLineOption screen(QStringLiteral("screen"),
+                                    QStringLiteral("Cut the pictures from the screen (a real X server with a "
+                                                   "window manager) and drive Poll & Purge with xdotool."));
+    parser.addOptions({home, out, prefix, screen});
     parser.process(app);
     if (!parser.isSet(home) || !parser.isSet(out)) {
         std::fprintf(stderr, "tikora-screenshots: --home and --out are required\n");
@@ -498,9 +627,11 @@ int main(int argc, char* argv[])
     window.show();
     Shooter::settle(300);
 
-    Shooter shooter(window, ctx, parser.value(out), parser.value(prefix));
+    Shooter shooter(window, ctx, parser.value(out), parser.value(prefix), parser.isSet(screen));
     QList<Shot> shots = commonShots();
     shots += ctx.CommSettings.Interface == TcpIp ? networkShots() : serialShots();
+    if (parser.isSet(screen) && ctx.CommSettings.Interface != TcpIp)
+        shots += pollShots();
     shooter.run(shots);
     return shooter.failures() == 0 ? 0 : 1;
 }

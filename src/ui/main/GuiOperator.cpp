@@ -77,6 +77,15 @@ GuiOperator::~GuiOperator()
 
 QWidget* GuiOperator::parentWindow() const
 {
+    // Over the dialog the operator is answering, when one is up: a window
+    // manager may stack a box that belongs to the main window under it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    return mainWindow();
+}
+
+QWidget* GuiOperator::mainWindow() const
+{
     if (m_parent)
         return m_parent;
     return QApplication::activeWindow();
@@ -202,7 +211,7 @@ void GuiOperator::setBusy(bool busy)
 
 void GuiOperator::notify(const QString& text)
 {
-    for (QWidget* w = parentWindow(); w; w = w->parentWidget()) {
+    for (QWidget* w = mainWindow(); w; w = w->parentWidget()) {
         if (auto* main = qobject_cast<QMainWindow*>(w)) {
             main->statusBar()->showMessage(text, 30000);
             return;

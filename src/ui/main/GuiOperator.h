@@ -17,7 +17,8 @@ class GuiOperator final : public Operator
     explicit GuiOperator(QString applicationTitle = QStringLiteral("Varkel Tikora"));
     ~GuiOperator() override;
 
-    // The window the dialogs belong to; the active window when none is set.
+    // The main window, which the dialogs belong to when no modal dialog is
+    // open; the active window when none is set.
     void setParentWindow(QWidget* window) { m_parent = window; }
 
     Button show(const Message& message) override;
@@ -42,7 +43,10 @@ class GuiOperator final : public Operator
     static void fitTitle(QMessageBox& box);
 
   private:
+    // The window a box or dialog belongs to: the open modal dialog, else the
+    // main window.
     QWidget* parentWindow() const;
+    QWidget* mainWindow() const;
     QString titleOf(const QString& title) const;
 
     QString m_applicationTitle;
