@@ -335,12 +335,19 @@ const QList<CliCommand>& cliCommands()
          0,
          maintenance(GetNetworkSettings),
          ReaderCommand::NetworkSettings},
-        {QStringLiteral("poll"), QStringLiteral("[--all] [--purge] [--import] [--for SECONDS]"),
-         QStringLiteral("poll the current reader (--all: every reader) into the day's poll file; --purge "
-                        "erases what was polled (asks; --yes confirms); --import imports the punches even "
-                        "without Auto Import; listening modes run until SIGINT/SIGTERM or --for. Each run "
-                        "adds its lines to Runs.log in the program folder"),
-         CliNeeds::Line, 0, 4, runPollCommand},
+        {QStringLiteral("poll"),
+         QStringLiteral("[--all] [--network-readers (--all | NAME...)] [--purge] [--import] [--json] "
+                        "[--for SECONDS]"),
+         QStringLiteral(
+             "poll the current reader (--all: every reader) into the day's poll file; "
+             "--network-readers polls the network readers of the directory (all, or those named), "
+             "Communication NetParallel at once, beside the chain when --all is given too; --purge "
+             "erases what was polled (asks; --yes confirms); --import imports the punches even "
+             "without Auto Import; --json prints the summary as one JSON object per reader; "
+             "listening modes run until SIGINT/SIGTERM or --for. Each run adds its lines to "
+             "Runs.log in the program folder"),
+         CliNeeds::Line, 0, -1, runPollCommand, std::nullopt, nullptr,
+         [](const QStringList& args) { return args.contains(QStringLiteral("--network-readers")); }},
         {QStringLiteral("purge"),
          {},
          QStringLiteral("erase the reader's records without polling them (asks; --yes confirms)"),

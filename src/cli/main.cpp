@@ -230,6 +230,12 @@ int main(int argc, char* argv[])
     }
     // What another Tikora program is told while this run holds the line.
     LineClaim::setProcessPurpose(QStringLiteral("tikora-cli ") + options->words.join(QLatin1Char(' ')));
+    if (command->ownLines && command->ownLines(args)) {
+        const int status = command->run(run);
+        if (session.portOpen())
+            session.ClosePort();
+        return finish(status);
+    }
     const QString line = lineOfRun(ctx);
     LineClaim claim(line);
     if (!line.isEmpty() && !claimLine(claim, options->waitSeconds, err)) {

@@ -32,6 +32,20 @@ void LoadNetReader(AppContext& ctx, const QString& ipAddress)
     ctx.CurrentNetReader.Password = query.value(2).toString();
 }
 
+std::optional<QList<NetReaderRow>> NetReaderRows(const AppContext& ctx)
+{
+    QSqlQuery query(ctx.SettingsDb.db());
+    if (!query.exec(QStringLiteral("SELECT \"Name\", \"IP Address\", \"User\", \"password\" FROM "
+                                   "\"Internet Reader\" ORDER BY rowid")))
+        return std::nullopt;
+    QList<NetReaderRow> rows;
+    while (query.next()) {
+        rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                     query.value(3).toString()});
+    }
+    return rows;
+}
+
 std::optional<QString> AddSerialReader(const AppContext& ctx, const QString& id, int address)
 {
     if (id.trimmed().isEmpty() || id.size() > 50)

@@ -166,6 +166,12 @@ const QList<Rule>& rules()
             {comm, QStringLiteral("PollTimeOut"), number(0, 32767, QStringLiteral("milliseconds"))},
             {comm, QStringLiteral("MachineSpeed"),
              number(0, 50, QStringLiteral("times 10 ms after each send"))},
+            {comm, QStringLiteral("NetParallel"),
+             number(1, 64, QStringLiteral("network readers polled at once; 1 one by one"))},
+            {comm, QStringLiteral("NetTimeOut"),
+             number(100, 60000,
+                    QStringLiteral("milliseconds of one wait for a network reader in a poll of "
+                                   "network readers"))},
             {reader, QStringLiteral("DefaultReader"), text(NameLength)},
             {reader, QStringLiteral("DefaultAddr"),
              number(NoReaderChosen, MaxReaderAddress, QStringLiteral("-2 none chosen"))},

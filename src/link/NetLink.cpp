@@ -199,6 +199,8 @@ void NetLink::onConnected()
             m_ctx.op.inform(QStringLiteral("Connection to the server is successful\r\n") + AccessGrantedText);
         else if (!m_ctx.NetError)
             emit loginWindowRequested();
+    } else {
+        emit greetingMissed();
     }
     m_ctx.op.setBusy(false);
     emit statusTextChanged(QStringLiteral("Status: "));

@@ -45,6 +45,9 @@ class NetLink final : public QObject
     // "Disconnected from server", menu items back, socket closed,
     // NetConnected false. Allowed at any time, also during a wait.
     void Disconnect();
+    // Gives up a connection that is being made (no greeting came, the reader
+    // did not take it): closed without a message.
+    void abandon() { closeSocket(); }
     // The login with CurrentNetReader.User and .Password.
     bool NetLogin();
     // The login with other credentials (the login window); nothing is stored.
@@ -81,6 +84,8 @@ class NetLink final : public QObject
     void statusTextChanged(const QString& text);
     // The stored login was refused: open frmWLXLogin (not modal).
     void loginWindowRequested();
+    // The connection was made but the reader did not greet within the wait.
+    void greetingMissed();
 
   private:
     void onConnected();

@@ -190,7 +190,7 @@ QString PollEngine::readerLabel(Via via, qint16 address) const
     case Via::Framed:
         return QStringLiteral("Reader at address ") + address3(address);
     case Via::Net:
-        return QStringLiteral("Network reader");
+        return m_netLabel.isEmpty() ? QStringLiteral("Network reader") : m_netLabel;
     case Via::Serial:
         break;
     }
@@ -236,6 +236,19 @@ void PollEngine::PollAndPurge()
     if (!allReaders && !m_session.EnsureLinkReady())
         return;
     runPoll(true);
+}
+
+void PollEngine::PollAgreed(bool purge)
+{
+    m_outcomes.clear();
+    m_expectedReaders = 1;
+    m_importDue = false;
+    m_term.clear();
+    if (purge && !purgeAvailable())
+        return;
+    if (!allReaders && !m_session.EnsureLinkReady())
+        return;
+    runPoll(purge);
 }
 
 void PollEngine::Purge()
@@ -361,39 +374,32 @@ void PollEngine::importPollFile(bool requireRecords)
 
 bool PollEngine::OpenPollFile()
 {
+    m_last.reset();
+    if (m_file != &m_ownFile) {
+        PollFilePath = m_file->path();
+        return m_file->isOpen();
+    }
     closePollFile();
     PollFilePath = pollFileFolder(m_ctx) + pollFileName(m_ctx.clock.now().date());
-    m_pollFile = openPollFileAt(m_ctx, PollFilePath);
-    m_pollIdentity.reset();
-    m_lastLine.clear();
-    m_pollEnd = 0;
-    if (!m_pollFile)
-        return false;
-    // Other programs see that a poll writes the file (the editor does not
-    // save over it). Another poll of this day may hold the lock: its records
-    // and ours are appended whole lines either way.
-    lockForWriting(m_pollFile->handle());
-    m_pollIdentity = identityOfHandle(m_pollFile->handle());
-    m_pollEnd = m_pollFile->size();
-    return true;
+    return m_ownFile.open(m_ctx, PollFilePath);
+}
+
+void PollEngine::shareFile(PollFileWriter& writer)
+{
+    closePollFile();
+    m_file = &writer;
 }
 
 void PollEngine::closePollFile()
 {
-    if (m_pollFile) {
-        QString ignored;
-        syncToDisk(*m_pollFile, &ignored);
-        m_pollFile->close();
-        m_pollFile.reset();
-    }
+    m_ownFile.close();
 }
 
 bool PollEngine::writeRecord(const QString& text)
 {
-    if (m_pollFile && WriteFileLine(m_ctx, m_pollFile, text)) {
+    if (auto written = m_file->write(m_ctx, text)) {
         ++m_written;
-        m_lastLine = fileLineOf(text.toLatin1());
-        m_pollEnd += m_lastLine.size();
+        m_last = std::move(written);
         return true;
     }
     m_listingLost = true;
@@ -433,9 +439,9 @@ bool PollEngine::mayErase(QString* why)
 {
     if (m_listingLost)
         *why = QStringLiteral("a record could not be written to the poll file");
-    else if (!m_pollFile)
+    else if (!m_file->isOpen())
         *why = QStringLiteral("the poll file is not open");
-    else if (QString error; !syncToDisk(*m_pollFile, &error))
+    else if (QString error; !m_file->sync(&error))
         *why = asClause(error);
     else if (!pollFileIntact())
         *why = QStringLiteral("the poll file was changed by another program during the poll");
@@ -446,25 +452,13 @@ bool PollEngine::pollFileIntact()
 {
     if (!m_fileProblem.isEmpty())
         return false;
-    if (!m_pollFile || !m_pollIdentity)
-        return true; // nothing written that could be lost
-    const auto open = identityOfHandle(m_pollFile->handle());
-    const auto named = identityOfPath(PollFilePath);
-    bool intact = open && open->links > 0 && named && named->sameFile(*m_pollIdentity) &&
-                  open->sameFile(*m_pollIdentity);
-    if (intact && !m_lastLine.isEmpty()) {
-        // What was written is still there, up to the last record.
-        QFile check(PollFilePath);
-        intact = check.open(QIODevice::ReadOnly) && check.size() >= m_pollEnd &&
-                 check.seek(m_pollEnd - m_lastLine.size()) && check.read(m_lastLine.size()) == m_lastLine;
-    }
-    if (!intact) {
-        m_fileProblem = QStringLiteral("The poll file %1 was changed by another program during the poll; "
-                                       "the reader was not erased and nothing was imported. Its records are "
-                                       "still in the reader: poll it again.")
-                            .arg(QDir::toNativeSeparators(PollFilePath));
-    }
-    return intact;
+    if (m_file->intact(m_last))
+        return true;
+    m_fileProblem = QStringLiteral("The poll file %1 was changed by another program during the poll; "
+                                   "the reader was not erased and nothing was imported. Its records are "
+                                   "still in the reader: poll it again.")
+                        .arg(QDir::toNativeSeparators(PollFilePath));
+    return false;
 }
 
 // --- stand-alone and data-collector readers ------------------------------
@@ -703,7 +697,7 @@ void PollEngine::finishListing(ListingEnd end, const QString& why, bool purge, V
         outcome.problem = readerDid(why);
         if (via == Via::Framed)
             notRespondingLine(address, QLatin1Char(' ') + why);
-        else if (why == QLatin1String("is not responding."))
+        else if (why == QLatin1String("is not responding.") && m_netLabel.isEmpty())
             respond(QStringLiteral("Reader did not respond!"));
         else
             respond(outcome.reader + QLatin1Char(' ') + why);
@@ -788,6 +782,33 @@ void PollEngine::PollIReader(bool PollAPurge)
     const ListingEnd end = readListing(Via::Net, NoAddress, AnswerKind::STA, &why);
     m_done = end == ListingEnd::Complete;
     finishListing(end, why, PollAPurge, Via::Net, NoAddress);
+}
+
+ReaderPollOutcome PollEngine::pollNetworkReader(const QString& label, bool purge)
+{
+    m_outcomes.clear();
+    m_notErased.clear();
+    m_fileProblem.clear();
+    m_written = 0;
+    m_arrived = 0;
+    m_listingEnded = false;
+    m_expectedReaders = 1;
+    m_netLabel = label;
+    LineLock lock(m_session);
+    if (!lock) {
+        ReaderPollOutcome busy;
+        busy.reader = label;
+        busy.problem = QStringLiteral("the connection is in use");
+        return busy;
+    }
+    m_running = true;
+    OpenPollFile();
+    PollIReader(purge);
+    m_running = false;
+    ReaderPollOutcome outcome = m_outcomes.value(0);
+    if (!m_fileProblem.isEmpty() && outcome.problem.isEmpty())
+        outcome.problem = QStringLiteral("the poll file was changed by another program during the poll");
+    return outcome;
 }
 
 // --- J readers -----------------------------------------------------------

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "core/SharedFile.h"
+#include "polling/PollFileWriter.h"
 #include "protocol/CleanResponse.h"
 
 #include <optional>
@@ -88,6 +88,16 @@ class PollEngine final
     void Poll();
     void PollAndPurge();
     void Purge();
+    // Poll (`purge` false) or Poll & Purge once the operator has agreed
+    // elsewhere: a run that polls the chain beside network readers asks once
+    // for all of them.
+    void PollAgreed(bool purge);
+
+    // One network reader of a poll of several (NetworkPoll), on the
+    // session's connected reader named `label` ("Network reader gate"): its
+    // listing into the shared poll file and, with `purge`, its erase once its
+    // records are safely in the file. How it went.
+    ReaderPollOutcome pollNetworkReader(const QString& label, bool purge);
 
     // The Reader table by ascending address.
     bool GetRecordset();
@@ -105,7 +115,11 @@ class PollEngine final
     void PollSASerial();
 
     QString PollFilePath;
-    bool pollFileOpen() const { return m_pollFile != nullptr; }
+    bool pollFileOpen() const { return m_file->isOpen(); }
+    // Polls of a run that share one poll file (the network readers polled
+    // side by side, and the chain beside them) write through `writer`, which
+    // the run opens and closes; the engine writes no file of its own then.
+    void shareFile(PollFileWriter& writer);
     // Records written to the poll file by the last poll.
     int recordsWritten() const { return m_written; }
     // Whether the last poll's file is to be imported into a companion
@@ -168,10 +182,9 @@ class PollEngine final
     TextSink& m_term;
     TextSink& m_response;
     PollProgress* m_progress;
-    std::unique_ptr<QFile> m_pollFile;          // PollFileNumber
-    std::optional<FileIdentity> m_pollIdentity; // the file opened at PollFilePath
-    qint64 m_pollEnd = 0;                       // its size at the start and every line written since
-    QByteArray m_lastLine;                      // the last record line written
+    PollFileWriter m_ownFile;                      // PollFileNumber
+    PollFileWriter* m_file = &m_ownFile;           // this one, or the run's shared one
+    std::optional<PollFileWriter::Written> m_last; // the last record line this engine wrote
     QString m_fileProblem;
     QList<ReaderEntry> m_readers;
     QList<ReaderPollOutcome> m_outcomes;
@@ -184,6 +197,7 @@ class PollEngine final
     int m_arrived = 0;
     int m_expectedReaders = 0; // readers the run was to ask
     bool m_importDue = false;
+    QString m_netLabel; // the network reader's name in a poll of several
 };
 
 } // namespace tikora

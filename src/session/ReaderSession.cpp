@@ -14,6 +14,8 @@
 #include "link/PortMessages.h"
 #include "link/SerialLink.h"
 
+#include <QScopeGuard>
+
 namespace tikora {
 
 QString ReaderTarget::label() const
@@ -202,18 +204,41 @@ bool ReaderSession::NetLogin(const QString& user, const QString& password)
     return m_net->NetLogin(user, password);
 }
 
-ReaderSession::Connection ReaderSession::connectAndWait()
+ReaderSession::Connection ReaderSession::connectAndWait(const std::function<bool()>& giveUp)
 {
     if (m_ctx.CurrentNetReader.IPAddress.isEmpty())
         return Connection::NoReader;
     bool refused = false;
+    bool missed = false;
     const auto watch = connect(m_net, &NetLink::loginWindowRequested, this, [&refused] { refused = true; });
+    const auto watchGreeting = connect(m_net, &NetLink::greetingMissed, this, [&missed] { missed = true; });
+    const auto disconnectWatches = qScopeGuard([&] {
+        disconnect(watch);
+        disconnect(watchGreeting);
+    });
+    const auto stopped = [&giveUp] { return giveUp && giveUp(); };
     Connect();
+    // A reader switched off behind its network takes no connection: the
+    // system would try for minutes.
+    const int connectMs = m_ctx.timing.netAttemptMs * NetLink::ReceiveAttempts;
+    const auto connecting = [this] {
+        const auto state = m_net->state();
+        return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
+    };
+    pumpUntil([&] { return !connecting() || m_ctx.NetError || stopped(); }, connectMs);
+    if (connecting() && !m_ctx.NetError) {
+        m_net->abandon();
+        return stopped() ? Connection::Failed : Connection::Unreachable;
+    }
     const int limit = m_ctx.timing.netAttemptMs * (NetLink::ReceiveAttempts + 1) + 30000;
-    pumpUntil([this] { return m_ctx.NetConnected || m_ctx.NetError; }, limit);
-    disconnect(watch);
-    if (!m_ctx.NetConnected)
-        return m_ctx.NetError ? Connection::Failed : Connection::NoGreeting;
+    pumpUntil([&] { return m_ctx.NetConnected || m_ctx.NetError || missed || stopped(); }, limit);
+    if (!m_ctx.NetConnected) {
+        if (!m_ctx.NetError)
+            m_net->abandon();
+        return m_ctx.NetError || stopped() ? Connection::Failed : Connection::NoGreeting;
+    }
+    // The login runs after the greeting, in the same handler: it has ended
+    // once the handler has returned (the status text goes back).
     return refused ? Connection::LoginRefused : Connection::Up;
 }
 

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -130,9 +131,12 @@ class ReaderSession final : public QObject
     // The login window's login with typed credentials; nothing is stored.
     bool NetLogin(const QString& user, const QString& password);
     // Connects to CurrentNetReader and waits for the greeting and the stored
-    // login (the command line and the tests).
-    enum class Connection { Up, NoReader, Failed, NoGreeting, LoginRefused };
-    Connection connectAndWait();
+    // login (the command line, the polls of network readers and the tests).
+    // A reader that does not take the connection within the network wait
+    // (3 x Timing::netAttemptMs) is given up: Unreachable. `giveUp` (Stop)
+    // ends the wait early: Failed.
+    enum class Connection { Up, NoReader, Failed, NoGreeting, LoginRefused, Unreachable };
+    Connection connectAndWait(const std::function<bool()>& giveUp = {});
 
     // --- the current reader ----------------------------------------------
     // Whether commands to the current reader go in addressed frames (RS485

@@ -42,7 +42,10 @@ int main(int argc, char* argv[])
         QStringLiteral("n"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print every command to standard error."));
-    parser.addOptions({scenarioOption, seedOption, verboseOption});
+    const QCommandLineOption latencyOption(
+        QStringLiteral("latency"), QStringLiteral("Every answer of every reader leaves this many ms late."),
+        QStringLiteral("ms"));
+    parser.addOptions({scenarioOption, seedOption, verboseOption, latencyOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -56,6 +59,16 @@ int main(int argc, char* argv[])
         seed = parser.value(seedOption).toUInt(&ok);
         if (!ok) {
             err << "tikora-readersim: --seed takes a non-negative number\n";
+            return 2;
+        }
+    }
+
+    int latencyMs = 0;
+    if (parser.isSet(latencyOption)) {
+        bool ok = false;
+        latencyMs = parser.value(latencyOption).toInt(&ok);
+        if (!ok || latencyMs < 0 || latencyMs > 60000) {
+            err << "tikora-readersim: --latency takes milliseconds from 0 to 60000\n";
             return 2;
         }
     }
@@ -82,6 +95,11 @@ int main(int argc, char* argv[])
     if (!simulator.loadScenarioFile(parser.value(scenarioOption), &error, seed)) {
         err << "tikora-readersim: " << error << '\n';
         return 1;
+    }
+    if (latencyMs > 0) {
+        for (const QString& name : simulator.readerNames())
+            simulator.modifyReader(name,
+                                   [latencyMs](readersim::ReaderState& r) { r.faults.delayMs = latencyMs; });
     }
     if (parser.isSet(verboseOption)) {
         QObject::connect(&simulator, &readersim::Simulator::commandHandled, &app,

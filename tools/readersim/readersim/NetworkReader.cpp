@@ -26,7 +26,7 @@ class NetworkSession final : public QObject
         connect(m_socket, &QTcpSocket::disconnected, this, [this] { m_owner->sessionGone(this); });
         restartIdle();
         const QString greeting = reader()->state().network.greeting;
-        if (!greeting.isEmpty())
+        if (!greeting.isEmpty() && !switchedOff())
             sendShaped(greeting.toLatin1() + lineEnd());
     }
     Q_DISABLE_COPY_MOVE(NetworkSession)
@@ -43,6 +43,8 @@ class NetworkSession final : public QObject
     enum class Stage { User, Password, Commands };
 
     Reader* reader() const { return m_owner->m_reader; }
+    // The network stack takes the connection; the reader behind it is dead.
+    bool switchedOff() const { return reader()->state().faults.switchedOff; }
     QByteArray lineEnd() const { return reader()->state().network.loginLineEnds ? "\r\n" : ""; }
 
     void restartIdle()
@@ -74,6 +76,8 @@ class NetworkSession final : public QObject
         QMutexLocker lock(m_owner->m_mutex);
         const QByteArray data = m_socket->readAll();
         appendTraffic(m_owner->m_received, data);
+        if (switchedOff())
+            return;
         restartIdle();
         for (const char c : data) {
             if (c == '\r') {

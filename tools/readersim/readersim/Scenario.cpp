@@ -47,6 +47,7 @@ bool faultsFromJson(const QJsonObject& o, Faults* f, QString* error)
     Q_UNUSED(error)
     f->silent = o.value(QLatin1String("silent")).toBool(f->silent);
     f->nakAll = o.value(QLatin1String("nakAll")).toBool(f->nakAll);
+    f->switchedOff = o.value(QLatin1String("switchedOff")).toBool(f->switchedOff);
     f->delayMs = o.value(QLatin1String("delayMs")).toInt(f->delayMs);
     f->splitGapMs = o.value(QLatin1String("splitGapMs")).toInt(f->splitGapMs);
     f->garbageBytes = o.value(QLatin1String("garbageBytes")).toInt(f->garbageBytes);
@@ -192,14 +193,27 @@ bool parseScenario(const QByteArray& json, Scenario* scenario, QString* error,
         scenario->lines.append(line);
     }
     for (const QJsonValue& value : root.value(QLatin1String("network")).toArray()) {
-        const QJsonObject o = value.toObject();
-        NetworkConfig net;
-        net.name = o.value(QLatin1String("name")).toString();
-        net.port = quint16(o.value(QLatin1String("port")).toInt(0));
-        net.reader.type = ReaderType::Wlx100;
-        if (!readerFromJson(o, scenario->seed, clock, &net.reader, error) || !unique(net.name))
-            return false;
-        scenario->network.append(net);
+        QJsonObject o = value.toObject();
+        // "count": N stands for N alike readers, NAME-01 .. NAME-N, each on its own port.
+        const int count = o.value(QLatin1String("count")).toInt(1);
+        if (count < 1 || count > 1000)
+            return fail(error, QStringLiteral("network reader %1: count must be 1 to 1000")
+                                   .arg(o.value(QLatin1String("name")).toString()));
+        const QString base = o.value(QLatin1String("name")).toString();
+        const int firstPort = o.value(QLatin1String("port")).toInt(0);
+        const int digits = int(QString::number(count).size()) < 2 ? 2 : int(QString::number(count).size());
+        for (int i = 0; i < count; ++i) {
+            NetworkConfig net;
+            net.name = count == 1
+                           ? base
+                           : QStringLiteral("%1-%2").arg(base).arg(i + 1, digits, 10, QLatin1Char('0'));
+            net.port = quint16(firstPort == 0 ? 0 : firstPort + i);
+            net.reader.type = ReaderType::Wlx100;
+            o.insert(QLatin1String("name"), net.name);
+            if (!readerFromJson(o, scenario->seed, clock, &net.reader, error) || !unique(net.name))
+                return false;
+            scenario->network.append(net);
+        }
     }
     return true;
 }

@@ -59,6 +59,7 @@ using Schedule = std::array<ScheduleDay, 7>; // Monday .. Sunday
 struct Faults
 {
     bool silent = false;        // answers nothing
+    bool switchedOff = false;   // network: the connection opens, then nothing at all (no greeting)
     bool nakAll = false;        // answers every command with NAK
     int delayMs = 0;            // every answer leaves this late
     int splitGapMs = 0;         // > 0: every answer leaves in two pieces this far apart
