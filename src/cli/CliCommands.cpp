@@ -347,7 +347,10 @@ const QList<CliCommand>& cliCommands()
              "listening modes run until SIGINT/SIGTERM or --for. Each run adds its lines to "
              "Runs.log in the program folder"),
          CliNeeds::Line, 0, -1, runPollCommand, std::nullopt, nullptr,
-         [](const QStringList& args) { return args.contains(QStringLiteral("--network-readers")); }},
+         [](const QStringList& args, const AppContext& ctx) {
+             return args.contains(QStringLiteral("--network-readers")) ||
+                    (ctx.CommSettings.Interface == TcpIp && args.contains(QStringLiteral("--all")));
+         }},
         {QStringLiteral("purge"),
          {},
          QStringLiteral("erase the reader's records without polling them (asks; --yes confirms)"),

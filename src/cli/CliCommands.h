@@ -59,9 +59,10 @@ struct CliCommand
     // greeted (a usage error): nothing reaches the line.
     std::function<std::optional<QString>(const QStringList& args)> refusal = nullptr;
     // With these arguments the command reaches its readers itself, each on
-    // a connection of its own (a poll of network readers): the run claims no
+    // a connection of its own (a poll of network readers, also "poll --all"
+    // on TCP/IP): the run claims no
     // line and connects no network reader before it.
-    std::function<bool(const QStringList& args)> ownLines = nullptr;
+    std::function<bool(const QStringList& args, const AppContext& ctx)> ownLines = nullptr;
 };
 
 const QList<CliCommand>& cliCommands();

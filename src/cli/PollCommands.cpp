@@ -359,6 +359,14 @@ int runPollCommand(CliRun& run)
     }
     if (r.network)
         return runNetworkPoll(run, r);
+    if (r.all && run.ctx.CommSettings.Interface == TcpIp) {
+        // On TCP/IP every reader is every network reader of the directory.
+        PollRequest network = r;
+        network.all = false;
+        network.network = true;
+        network.networkAll = true;
+        return runNetworkPoll(run, network);
+    }
     QuietSink quiet;
     TerminalSink terminal(run.out);
     TextSink& term = r.json ? static_cast<TextSink&>(quiet) : terminal;

@@ -230,7 +230,7 @@ int main(int argc, char* argv[])
     }
     // What another Tikora program is told while this run holds the line.
     LineClaim::setProcessPurpose(QStringLiteral("tikora-cli ") + options->words.join(QLatin1Char(' ')));
-    if (command->ownLines && command->ownLines(args)) {
+    if (command->ownLines && command->ownLines(args, ctx)) {
         const int status = command->run(run);
         if (session.portOpen())
             session.ClosePort();

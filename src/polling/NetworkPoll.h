@@ -102,6 +102,17 @@ class NetworkPoll final
     int m_recordsShown = 0;
 };
 
+// What a window shows of a poll of several network readers, reader by
+// reader; called on the poll's caller's thread.
+class NetPollObserver
+{
+  public:
+    virtual ~NetPollObserver() = default;
+    // The readers about to be polled, in order (their directory names).
+    virtual void readersAsked(const QStringList& names) = 0;
+    virtual void readerChanged(int index, const NetworkPoll::ReaderState& state) = 0;
+};
+
 // The summary of one reader as a JSON object on one line, for monitoring:
 // {"reader":"Network reader gate","records":12,"complete":true,"erase":"erased","ok":true,"problem":""}
 QString outcomeJson(const ReaderPollOutcome& outcome);

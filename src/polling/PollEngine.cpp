@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/ControlChars.h"
 #include "core/ReaderAddress.h"
+#include "core/ReaderTables.h"
 #include "core/SharedFile.h"
 #include "core/Wait.h"
 #include "link/AnswerReader.h"
@@ -11,6 +12,7 @@
 #include "link/PortMessages.h"
 #include "link/SerialLink.h"
 #include "link/TextSink.h"
+#include "polling/NetworkPoll.h"
 #include "polling/PollFile.h"
 #include "protocol/CleanResponse.h"
 #include "protocol/Framing.h"
@@ -166,7 +168,8 @@ void PollEngine::noteNotErased(const ReaderPollOutcome& outcome, const QString& 
 {
     // Readers at addresses are named; the one reader of a line or connection needs no name.
     const QString addressed = readerLabel(Via::Framed, 0).chopped(3);
-    m_notErased << (outcome.reader.startsWith(addressed)
+    m_notErased << (outcome.reader.startsWith(addressed) ||
+                            outcome.reader.startsWith(readerLabel(Via::Net, 0))
                         ? asClause(outcome.reader) + QStringLiteral(": ") + why
                         : why);
 }
@@ -509,8 +512,40 @@ void PollEngine::PollSTA(bool PollAPurge)
         }
         break;
     default:
-        PollIReader(PollAPurge);
+        if (allReaders)
+            PollNetworkReaders(PollAPurge);
+        else
+            PollIReader(PollAPurge);
         break;
+    }
+}
+
+void PollEngine::PollNetworkReaders(bool PollAPurge)
+{
+    const auto rows = NetReaderRows(m_ctx);
+    m_expectedReaders = rows ? int(rows->size()) : 1;
+    if (!rows || rows->isEmpty()) {
+        respond(QStringLiteral("The network reader list is empty: there is no reader to poll."));
+        return;
+    }
+    NetworkPoll network(m_ctx, m_term, m_response, m_progress);
+    if (netObserver) {
+        QStringList names;
+        for (const NetReaderRow& row : *rows)
+            names << row.Name;
+        netObserver->readersAsked(names);
+        network.onStateChanged([this](int index, const NetworkPoll::ReaderState& state) {
+            netObserver->readerChanged(index, state);
+        });
+    }
+    network.start(*rows, PollAPurge, *m_file);
+    network.wait();
+    for (const ReaderPollOutcome& outcome : network.outcomes()) {
+        m_outcomes << outcome;
+        m_written += outcome.records;
+        m_listingEnded = m_listingEnded || outcome.complete;
+        if (outcome.erase == ReaderPollOutcome::Erase::NotErased)
+            noteNotErased(outcome, outcome.problem);
     }
 }
 

@@ -13,6 +13,7 @@
 namespace tikora {
 
 class AppContext;
+class NetPollObserver;
 class ReaderSession;
 class TextSink;
 struct Answer;
@@ -78,8 +79,11 @@ class PollEngine final
                PollProgress* progress = nullptr);
     ~PollEngine();
 
-    // The reader choice of the window: "Selected Reader" or "All Readers".
+    // The reader choice of the window: "Selected Reader" or "All Readers"
+    // (on TCP/IP: every network reader of the directory, side by side).
     bool allReaders = false;
+    // Told how each network reader of an all-readers poll on TCP/IP stands.
+    NetPollObserver* netObserver = nullptr;
 
     // Poll & Purge and Purge exist for the modes that store records (DC, STA).
     bool purgeAvailable() const;
@@ -109,6 +113,8 @@ class PollEngine final
     void PollSingleAddr(qint16 Addr, bool PollAPurge);
     void PollJSingleAddress(qint16 Addr);
     void PollIReader(bool PollAPurge);
+    // Every network reader of the directory, NetParallel at once (NetworkPoll).
+    void PollNetworkReaders(bool PollAPurge);
     void PollJSerial();
     void PollJIReader();
     void PollSAIReader();

@@ -13,9 +13,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace tikora {
@@ -54,6 +56,13 @@ frmPoll::frmPoll(ReaderSession& session, QWidget* parent) : QWidget(parent), m_c
     txtTerm->setReadOnly(true);
     txtTerm->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtResponse = named(new QPlainTextEdit(this), "txtResponse");
+    lstReaders = named(new QTreeWidget(this), "lstReaders");
+    lstReaders->setHeaderLabels({QStringLiteral("Reader"), QStringLiteral("State"), QStringLiteral("Records"),
+                                 QStringLiteral("Outcome")});
+    lstReaders->setRootIsDecorated(false);
+    lstReaders->setUniformRowHeights(true);
+    lstReaders->header()->setStretchLastSection(true);
+    lstReaders->hide();
 
     auto* frame = new QVBoxLayout(SSFrame1);
     frame->addWidget(optSelReader);
@@ -66,6 +75,7 @@ frmPoll::frmPoll(ReaderSession& session, QWidget* parent) : QWidget(parent), m_c
     buttons->addWidget(cmdEditFile);
     buttons->addWidget(cmdClose);
     auto* boxes = new QVBoxLayout;
+    boxes->addWidget(lstReaders, 2);
     boxes->addWidget(txtTerm, 3);
     boxes->addWidget(txtResponse, 1);
     auto* layout = new QHBoxLayout(this);
@@ -81,9 +91,10 @@ frmPoll::frmPoll(ReaderSession& session, QWidget* parent) : QWidget(parent), m_c
     m_responseSink = std::make_unique<TextEditSink>(txtResponse);
     m_cancel = std::make_unique<frmCancelSend>(ctx, window());
     m_engine = std::make_unique<PollEngine>(session, *m_termSink, *m_responseSink, m_cancel.get());
+    m_engine->netObserver = this;
 
     // Modes without stored records have nothing to purge; network readers are
-    // polled one at a time.
+    // polled all together in STA mode only.
     cmdPollandPurge->setEnabled(m_engine->purgeAvailable());
     cmdPurge->setEnabled(m_engine->purgeAvailable());
     optAllReaders->setEnabled(!unavailable(ReaderCommand::PollAllReaders, session.commandState()));
@@ -129,6 +140,34 @@ void frmPoll::run(void (PollEngine::*button)())
         for (QPushButton* b : {cmdPoll, cmdPollandPurge, cmdPurge, cmdEditFile})
             b->setEnabled(b->property("wasEnabled").toBool());
     });
+}
+
+void frmPoll::readersAsked(const QStringList& names)
+{
+    lstReaders->clear();
+    for (const QString& name : names)
+        new QTreeWidgetItem(lstReaders, {name, QStringLiteral("waiting"), QStringLiteral("0"), QString()});
+    lstReaders->resizeColumnToContents(0);
+    lstReaders->show();
+}
+
+void frmPoll::readerChanged(int index, const NetworkPoll::ReaderState& state)
+{
+    QTreeWidgetItem* row = lstReaders->topLevelItem(index);
+    if (!row)
+        return;
+    using Stage = NetworkPoll::ReaderState::Stage;
+    static const QStringList stages = {QStringLiteral("waiting"), QStringLiteral("connecting"),
+                                       QStringLiteral("polling"), QStringLiteral("done")};
+    row->setText(1, stages.value(int(state.stage)));
+    row->setText(2, QString::number(state.stage == Stage::Done ? state.outcome.records : state.records));
+    if (state.stage == Stage::Done) {
+        // The summary line without the reader's name, which the row shows.
+        QString outcome = outcomeLine(state.outcome);
+        outcome.remove(0, state.outcome.reader.size() + 2);
+        row->setText(3, outcome);
+        row->setText(1, state.outcome.ok() ? QStringLiteral("done") : QStringLiteral("FAILED"));
+    }
 }
 
 void frmPoll::importPollFile()

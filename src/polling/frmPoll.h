@@ -2,6 +2,7 @@
 
 #include "core/WindowGuard.h"
 #include "link/TextEditSink.h"
+#include "polling/NetworkPoll.h"
 #include "polling/PollEngine.h"
 #include "polling/frmCancelSend.h"
 
@@ -12,6 +13,7 @@ class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QTreeWidget;
 
 namespace tikora {
 
@@ -19,7 +21,7 @@ class AppContext;
 class ReaderSession;
 
 // "Poll and Purge Data": the window of the poll engine.
-class frmPoll final : public QWidget
+class frmPoll final : public QWidget, private NetPollObserver
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmPoll)
@@ -41,6 +43,8 @@ class frmPoll final : public QWidget
     QRadioButton* optAllReaders = nullptr;
     QPlainTextEdit* txtTerm = nullptr;
     QPlainTextEdit* txtResponse = nullptr;
+    // "All Readers" on TCP/IP: each network reader's progress and outcome.
+    QTreeWidget* lstReaders = nullptr;
 
   signals:
     // The operator wants to see or edit the poll file at `path`.
@@ -54,6 +58,8 @@ class frmPoll final : public QWidget
     // After a poll: the poll file into the companion database, when the data
     // source is one and "Save reader data in database" is on.
     void importPollFile();
+    void readersAsked(const QStringList& names) override;
+    void readerChanged(int index, const NetworkPoll::ReaderState& state) override;
 
     AppContext& m_ctx;
     WindowGuard m_guard{this};

@@ -180,8 +180,9 @@ std::optional<QString> unavailable(ReaderCommand command, const CommandState& s)
 {
     switch (command) {
     case ReaderCommand::PollAllReaders:
-        if (s.interface == TcpIp)
-            return QStringLiteral("Network readers are polled one at a time.");
+        // Every network reader of the directory, side by side: their listings.
+        if (s.interface == TcpIp && s.readerMode != ModeSTA)
+            return QStringLiteral("Network readers are polled together in stand-alone (STA) mode only.");
         return std::nullopt;
     case ReaderCommand::TraxTotals:
         // The menu offers it on TCP/IP too: like a DC poll it reads over the

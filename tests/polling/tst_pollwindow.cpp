@@ -1,6 +1,7 @@
 // The poll window offscreen: which buttons each mode offers, a poll run from
 // the button with the Cancel window, and closing during a poll.
 #include "SimRig.h"
+#include "core/Settings.h"
 #include "polling/frmPoll.h"
 
 #include <QApplication>
@@ -8,8 +9,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace tikora;
 using namespace tikora::test;
@@ -121,6 +124,67 @@ class TestPollWindow : public QObject
         QTest::mouseClick(window.cmdPoll, Qt::LeftButton);
         QVERIFY(window.txtResponse->toPlainText().contains(QStringLiteral("Polling reader at address")));
         QVERIFY(!window.cancelWindow().isVisible());
+    }
+
+    // "All Readers" on TCP/IP, as an operator does it: every network reader
+    // of the directory polled at once into the poll file, a row per reader
+    // with how it went; the reader that is switched off keeps its records
+    // and is named.
+    void allNetworkReadersFromTheButtons()
+    {
+        SimRig rig(SimRig::Line::Tcp, ReaderMode::STA);
+        rig.home.put(setting::Communication, QStringLiteral("NetTimeOut"), QStringLiteral("200"));
+        QVERIFY(rig.start());
+        QVERIFY(rig.sim().generateRecords(SimRig::readerName(), 4));
+        for (const QString name : {QStringLiteral("dock"), QStringLiteral("yard"), QStringLiteral("off")}) {
+            readersim::NetworkConfig config;
+            config.name = name;
+            config.reader.name = name;
+            config.reader.type = readersim::ReaderType::Wlx100;
+            config.reader.faults.switchedOff = name == QLatin1String("off");
+            const quint16 port = rig.sim().addNetworkReader(config);
+            QVERIFY(port != 0);
+            QVERIFY(rig.sim().generateRecords(name, 3));
+            QSqlQuery insert(rig.ctx().SettingsDb.db());
+            insert.prepare(
+                QStringLiteral("INSERT INTO \"Internet Reader\" VALUES (?, ?, 'wlx', 'tulipbay')"));
+            insert.addBindValue(name);
+            insert.addBindValue(QStringLiteral("127.0.0.1:%1").arg(port));
+            QVERIFY(insert.exec());
+        }
+        frmPoll window(rig.session());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!window.lstReaders->isVisible());
+        QTest::mouseClick(window.optAllReaders, Qt::LeftButton);
+        QVERIFY(window.optAllReaders->isChecked());
+        rig.op().answer(Button::Yes);
+        QTest::mouseClick(window.cmdPollandPurge, Qt::LeftButton);
+
+        QVERIFY(window.lstReaders->isVisible());
+        QCOMPARE(window.lstReaders->topLevelItemCount(), 4);
+        const auto row = [&](int i) {
+            const QTreeWidgetItem* item = window.lstReaders->topLevelItem(i);
+            return QStringList{item->text(0), item->text(1), item->text(2), item->text(3)};
+        };
+        QCOMPARE(row(0), (QStringList{"Front door", "done", "4", "4 records, erased."}));
+        QCOMPARE(row(1), (QStringList{"dock", "done", "3", "3 records, erased."}));
+        QCOMPARE(row(2), (QStringList{"yard", "done", "3", "3 records, erased."}));
+        QCOMPARE(row(3),
+                 (QStringList{"off", "FAILED", "0",
+                              "0 records, poll not complete, not erased: the reader took the connection "
+                              "but did not greet."}));
+        QCOMPARE(window.txtTerm->toPlainText().count('\n'), 10);
+        QTRY_COMPARE(rig.sim().recordsLeft(SimRig::readerName()), 0);
+        QTRY_COMPARE(rig.sim().recordsLeft(QStringLiteral("yard")), 0);
+        QCOMPARE(rig.sim().recordsLeft(QStringLiteral("off")), 3);
+        const bool told =
+            std::any_of(rig.op().transcript.begin(), rig.op().transcript.end(), [](const auto& shown) {
+                return shown.message.text.contains(
+                    QStringLiteral("Reader data was not erased: network reader off: "));
+            });
+        QVERIFY(told);
+        QVERIFY(window.cmdPollandPurge->isEnabled());
     }
 };
 

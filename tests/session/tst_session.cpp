@@ -208,8 +208,11 @@ class TestSession : public QObject
             << "Card data is kept by readers in mode STA or SA; the reader mode is DC.";
         QTest::newRow("remove card of STA") << int(C::RemoveCard) << int(RS485) << int(ModeSTA) << "";
         QTest::newRow("all readers on RS485") << int(C::PollAllReaders) << int(RS485) << int(ModeSTA) << "";
-        QTest::newRow("all readers on TCP/IP") << int(C::PollAllReaders) << int(TcpIp) << int(ModeSTA)
-                                               << "Network readers are polled one at a time.";
+        QTest::newRow("all network readers STA")
+            << int(C::PollAllReaders) << int(TcpIp) << int(ModeSTA) << "";
+        QTest::newRow("all network readers J")
+            << int(C::PollAllReaders) << int(TcpIp) << int(ModeJ)
+            << "Network readers are polled together in stand-alone (STA) mode only.";
         QTest::newRow("purge DC") << int(C::Purge) << int(RS232) << int(ModeDC) << "";
         QTest::newRow("purge SA")
             << int(C::Purge) << int(RS232) << int(ModeSA)
