@@ -222,6 +222,31 @@ class TestCliNetPoll : public QObject
                  qPrintable(run.out));
     }
 
+    // Another program moves the poll file away in the middle (an editor
+    // saving by rename): no reader is erased from then on, also those that
+    // had not started yet, and the run fails.
+    void pollFileMovedAway()
+    {
+        NetSite site;
+        site.addReaders(4, 120, {.delayMs = 5});
+        QVERIFY(site.prepare());
+        site.rig.home.put(setting::Communication, QStringLiteral("NetParallel"), QStringLiteral("2"));
+        QProcess process;
+        process.start(QStringLiteral(TIKORA_CLI), {"--home", site.rig.home.path(), "--yes", "poll",
+                                                   "--network-readers", "--all", "--purge"});
+        QVERIFY(process.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return site.fileLines().size() >= 20; }, 20000));
+        QVERIFY(QFile::rename(site.pollFile(), site.pollFile() + ".saved"));
+        const Run run = finishCli(process);
+        QCOMPARE(run.status, 1);
+        for (int i = 1; i <= 4; ++i) {
+            QVERIFY2(!site.erased(i), qPrintable(site.names.at(i - 1)));
+            QCOMPARE(site.rig.sim().recordsLeft(site.names.at(i - 1)), 120);
+        }
+        QVERIFY2(run.out.contains("not erased: the poll file was changed by another program during the poll"),
+                 qPrintable(run.out));
+    }
+
     // The chain on its line and the network readers beside it, in one poll
     // file; --json gives one object per reader.
     void chainBesideNetwork()
