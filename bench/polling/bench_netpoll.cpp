@@ -10,6 +10,7 @@
 // stated in the output) so that the one-by-one run ends in minutes;
 // MachineSpeed 0 (no pause after each send).
 // Usage: bench_netpoll [readers=64] [records=500] [switched-off=8] [latency-ms=5] [net-wait-ms=1000]
+//                      [parallel=1,8,32,64]
 #include "TestHome.h"
 #include "core/ReaderTables.h"
 #include "core/Settings.h"
@@ -131,6 +132,9 @@ int main(int argc, char* argv[])
     const int switchedOff = args.value(3, QStringLiteral("8")).toInt();
     const int latencyMs = args.value(4, QStringLiteral("5")).toInt();
     const int netWaitMs = args.value(5, QStringLiteral("1000")).toInt();
+    QList<int> runs;
+    for (const QString& n : args.value(6, QStringLiteral("1,8,32,64")).split(QLatin1Char(',')))
+        runs << n.toInt();
 
     Timing timing = test::fastTiming();
     timing.netAttemptMs = netWaitMs;
@@ -154,14 +158,17 @@ int main(int argc, char* argv[])
                 liveAlone.seconds, liveAlone.records, offAlone.seconds, slowest);
 
     double oneByOne = 0;
-    for (const int parallel : {1, 8, 32}) {
+    for (const int parallel : std::as_const(runs)) {
         const Result r = pollSite(home, sim, site.all, parallel);
         if (parallel == 1)
             oneByOne = r.seconds;
+        const QString faster =
+            oneByOne > 0 ? QStringLiteral(", %1x faster than one by one").arg(oneByOne / r.seconds, 0, 'f', 1)
+                         : QString();
         std::printf("NetParallel %2d: %7.2f s, %d records, %d of %d readers whole; %.2fx the slowest single "
-                    "reader, %.1fx faster than one by one; RSS %+ld KiB\n",
-                    parallel, r.seconds, r.records, r.ok, readers, r.seconds / slowest,
-                    oneByOne > 0 ? oneByOne / r.seconds : 1.0, r.rssGrowthKiB);
+                    "reader%s; RSS %+ld KiB\n",
+                    parallel, r.seconds, r.records, r.ok, readers, r.seconds / slowest, qPrintable(faster),
+                    r.rssGrowthKiB);
         std::fflush(stdout);
     }
 
