@@ -217,6 +217,12 @@ void PollEngine::Poll()
 QString PollEngine::eraseTargetLine() const
 {
     const bool chain = allReaders && m_ctx.CommSettings.Interface == RS485;
+    if (allReaders && m_ctx.CommSettings.Interface == TcpIp) {
+        QStringList names;
+        for (const NetReaderRow& row : NetReaderRows(m_ctx).value_or(QList<NetReaderRow>{}))
+            names << row.Name;
+        return QStringLiteral("\r\nErased: network readers ") + names.join(QStringLiteral(", "));
+    }
     return QStringLiteral("\r\nErased: ") + (chain ? ReaderListText(m_ctx) : CurrentReaderText(m_ctx));
 }
 

@@ -75,7 +75,7 @@ frmPoll::frmPoll(ReaderSession& session, QWidget* parent) : QWidget(parent), m_c
     buttons->addWidget(cmdEditFile);
     buttons->addWidget(cmdClose);
     auto* boxes = new QVBoxLayout;
-    boxes->addWidget(lstReaders, 2);
+    boxes->addWidget(lstReaders, 3);
     boxes->addWidget(txtTerm, 3);
     boxes->addWidget(txtResponse, 1);
     auto* layout = new QHBoxLayout(this);
@@ -148,6 +148,10 @@ void frmPoll::readersAsked(const QStringList& names)
     for (const QString& name : names)
         new QTreeWidgetItem(lstReaders, {name, QStringLiteral("waiting"), QStringLiteral("0"), QString()});
     lstReaders->resizeColumnToContents(0);
+    // The list of readers comes first: the records give it room.
+    const QFontMetrics metrics(txtTerm->font());
+    txtTerm->setMinimumHeight(metrics.lineSpacing() * 6);
+    lstReaders->setMinimumHeight(metrics.lineSpacing() * 8);
     lstReaders->show();
 }
 
@@ -166,6 +170,8 @@ void frmPoll::readerChanged(int index, const NetworkPoll::ReaderState& state)
         QString outcome = outcomeLine(state.outcome);
         outcome.remove(0, state.outcome.reader.size() + 2);
         row->setText(3, outcome);
+        for (int column = 0; column < 4; ++column)
+            row->setToolTip(column, outcomeLine(state.outcome));
         row->setText(1, state.outcome.ok() ? QStringLiteral("done") : QStringLiteral("FAILED"));
     }
 }
