@@ -193,9 +193,9 @@ class NetworkPoll::Worker
         AppContext ctx(op, *shared.clock, shared.timing);
         ctx.CommSettings = shared.comm;
         ctx.CommSettings.Interface = TcpIp;
+        // The byte trace, when one is asked for, is the run's one file: each
+        // piece is appended whole, and each connection starts with its note.
         ctx.AppSettings = shared.app;
-        // One trace file cannot tell the readers' bytes apart.
-        ctx.AppSettings.TraceFile.clear();
         ctx.TextFileSettings = shared.text;
         ctx.ProgramFolder = shared.programFolder;
         ctx.DataFolder = shared.dataFolder;
