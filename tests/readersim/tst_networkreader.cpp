@@ -180,6 +180,16 @@ class TestNetworkReader final : public QObject
         QVERIFY(again.login());
         sim.dropConnections(QStringLiteral("wlx"));
         QVERIFY(again.waitForClose());
+
+        // Switched off behind its network: the connection opens, then nothing, whatever is sent.
+        sim.setFaults(QStringLiteral("wlx"), {.switchedOff = true});
+        NetHost off(port);
+        QTRY_VERIFY(sim.connectionCount(QStringLiteral("wlx")) > 0);
+        off.socket().write("wlx\r\ntulipbay\r\nV\r");
+        QTest::qWait(700); // the simulator answers while the test waits
+        QCOMPARE(off.socket().bytesAvailable(), 0);
+        QVERIFY(!sim.loggedIn(QStringLiteral("wlx")));
+        QVERIFY(sim.commandTexts(QStringLiteral("wlx")).size() == 1);
     }
 };
 

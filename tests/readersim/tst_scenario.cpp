@@ -83,6 +83,26 @@ class TestScenario final : public QObject
         QVERIFY(other.lines.at(0).readers.at(1).records != chain.readers.at(1).records);
     }
 
+    // "count" makes alike network readers, each with a name and port of its own.
+    void networkReaderCount()
+    {
+        Scenario s;
+        QString error;
+        QVERIFY2(
+            parseScenario(R"({"network":[{"name":"door","count":3,"port":4100,"faults":{"switchedOff":true},
+                                  "generate":{"records":5}},{"name":"gate"}]})",
+                          &s, &error),
+            qPrintable(error));
+        QCOMPARE(s.network.size(), 4);
+        QCOMPARE(s.network.at(2).name, QStringLiteral("door-03"));
+        QCOMPARE(s.network.at(2).port, quint16(4102));
+        QVERIFY(s.network.at(0).reader.faults.switchedOff);
+        QCOMPARE(s.network.at(1).reader.records.size(), 5);
+        QVERIFY(s.network.at(0).reader.records != s.network.at(1).reader.records);
+        QCOMPARE(s.network.at(3).name, QStringLiteral("gate"));
+        QVERIFY(!parseScenario(R"({"network":[{"name":"door","count":0}]})", &s, &error));
+    }
+
     void scenarioErrors_data()
     {
         QTest::addColumn<QByteArray>("json");
