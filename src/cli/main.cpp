@@ -115,6 +115,9 @@ bool connectNetReader(ReaderSession& session, QTextStream& err)
     case ReaderSession::Connection::NoGreeting:
         err << "The network reader did not greet.\n";
         return false;
+    case ReaderSession::Connection::Unreachable:
+        err << "The network reader did not take the connection.\n";
+        return false;
     case ReaderSession::Connection::LoginRefused:
         err << "The network reader refused the login. " << session.net().loginRefusal() << '\n';
         return false;
