@@ -4,6 +4,7 @@
 #include "core/Operator.h"
 #include "core/Settings.h"
 #include "core/Wait.h"
+#include "link/LogFiles.h"
 #include "link/NetLink.h"
 #include "link/TextSink.h"
 #include "polling/PollFileWriter.h"
@@ -367,8 +368,12 @@ void NetworkPoll::relay()
             }
         }
     }
-    for (const QString& line : std::as_const(term))
+    for (const QString& line : std::as_const(term)) {
         AppendToLog(m_term, line + QStringLiteral("\r\n"));
+        // The readers' threads have no communications log: their records go
+        // to the caller's, as they are shown.
+        LogAnswer(m_ctx, line.toLatin1());
+    }
     for (const QString& line : std::as_const(response))
         AppendToLog(m_response, line + QStringLiteral("\r\n"));
     if (m_progress && records != m_recordsShown)
