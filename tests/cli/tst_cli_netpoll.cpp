@@ -294,6 +294,29 @@ class TestCliNetPoll : public QObject
         QVERIFY(site.rig.sim().commandTexts(site.names.at(1)).isEmpty());
     }
 
+    // The punches of every reader go into the companion database in one
+    // import, after the last reader: in at one door, out at another.
+    void importOnceAfterAllReaders()
+    {
+        NetSite site;
+        site.addReaders(3, 0);
+        QVERIFY(site.prepare());
+        const QString db = site.rig.home.path() + "/pelto.db";
+        QCOMPARE(cli(site.rig, {"companion", "demo", "--product", "pelto", db}).status, 0);
+        QCOMPARE(cli(site.rig, {"settings", "set", "Application", "Data Source", "Varkel-Pelto 2.6"}).status,
+                 0);
+        QCOMPARE(cli(site.rig, {"settings", "set", "Application", "Data File", db}).status, 0);
+        const QDate day(2026, 3, 2);
+        QVERIFY(site.rig.sim().addRecords(site.names.at(0), {{"4711", QDateTime(day, QTime(8, 0)), 'I'}}));
+        QVERIFY(site.rig.sim().addRecords(site.names.at(2), {{"4711", QDateTime(day, QTime(12, 0)), 'O'}}));
+        const Run run = cli(site.rig, {"--yes", "poll", "--network-readers", "--all", "--purge"});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out.count("Clock data was imported successfully!"), 1);
+        const Run hours = cli(site.rig, {"hours", "--from", "2026-03-02", "--to", "2026-03-02"});
+        QVERIFY2(hours.out.contains("4711           2026-03-02   10      4.00      0.00\n"),
+                 qPrintable(hours.out));
+    }
+
   private:
     QTemporaryDir m_locks;
 };
