@@ -136,7 +136,7 @@ class TestPollWindow : public QObject
         rig.home.put(setting::Communication, QStringLiteral("NetTimeOut"), QStringLiteral("200"));
         QVERIFY(rig.start());
         QVERIFY(rig.sim().generateRecords(SimRig::readerName(), 4));
-        for (const QString name : {QStringLiteral("dock"), QStringLiteral("yard"), QStringLiteral("off")}) {
+        for (const QString& name : {QStringLiteral("dock"), QStringLiteral("yard"), QStringLiteral("off")}) {
             readersim::NetworkConfig config;
             config.name = name;
             config.reader.name = name;
