@@ -11,6 +11,7 @@
 // MachineSpeed 0 (no pause after each send).
 // Usage: bench_netpoll [readers=64] [records=500] [switched-off=8] [latency-ms=5] [net-wait-ms=1000]
 //                      [parallel=1,8,32,64]
+#include "ProcessMemory.h"
 #include "TestHome.h"
 #include "core/ReaderTables.h"
 #include "core/Settings.h"
@@ -26,20 +27,9 @@
 #include <cstdio>
 
 using namespace tikora;
+using test::residentKiB;
 
 namespace {
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 struct Site
 {

@@ -6,6 +6,7 @@
 //      time against the wire time plus the MachineSpeed pauses after each send
 //      (whole answers need no pause before reading).
 // Usage: bench_poll [records-unpaced=10000] [records-paced=1000]
+#include "ProcessMemory.h"
 #include "TestHome.h"
 #include "core/Settings.h"
 #include "core/Wait.h"
@@ -20,20 +21,9 @@
 #include <cstdio>
 
 using namespace tikora;
+using test::residentKiB;
 
 namespace {
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 // The simulator keeps a log of all traffic; the memory figure is about the
 // program, so the log is emptied as the poll goes.

@@ -10,6 +10,7 @@
 //          same import into the database with the people only.
 // Usage: bench_load poll [readers=126] [records=1000]
 //        bench_load import [people=10000] [days=365]
+#include "ProcessMemory.h"
 #include "TestHome.h"
 #include "attendance/Companion.h"
 #include "attendance/WorkWeek.h"
@@ -26,20 +27,9 @@
 #include <cstdio>
 
 using namespace tikora;
+using test::residentKiB;
 
 namespace {
-
-long residentKiB(qint64 pid, const char* field = "VmRSS:")
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 // One tikora-cli run with its resident size sampled every 100 ms.
 struct CliRun

@@ -2,6 +2,7 @@
 // network readers on loopback: side by side, hostile readers among them,
 // stopped in the middle, and beside an RS485 chain.
 #include "CliProcess.h"
+#include "PollFileLines.h"
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
 #include "polling/PollFile.h"
@@ -86,16 +87,7 @@ class NetSite
 
     QString pollFile() const { return rig.home.path() + "/Data/" + pollFileName(QDate::currentDate()); }
 
-    QStringList fileLines() const
-    {
-        QFile file(pollFile());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
-    }
+    QStringList fileLines() const { return test::fileLines(pollFile()); }
 
     // How many of reader `index`'s records (1-based) are whole lines of the poll file.
     static int recordsInFile(const QStringList& lines, int index, int records)
