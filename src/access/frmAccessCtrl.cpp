@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/CloseWindow.h"
 #include "polling/frmCancelSend.h"
+#include "session/Availability.h"
 #include "session/ReaderSession.h"
 
 #include <QCheckBox>
@@ -102,7 +103,7 @@ frmAccessCtrl::frmAccessCtrl(ReaderSession& session, QWidget* parent) : QWidget(
     cboEmpGroups->addItems(m_lists->groupings());
     connect(cboEmpGroups, &QComboBox::activated, this, &frmAccessCtrl::chooseGrouping);
     chooseGrouping(0);
-    optAllReaders->setEnabled(ctx.CommSettings.Interface != TcpIp);
+    optAllReaders->setEnabled(!unavailable(ReaderCommand::AccessAllReaders, session.commandState()));
 
     connect(trvEmp, &QTreeWidget::itemChanged, this, &frmAccessCtrl::personItemChanged);
     connect(trvSch, &QTreeWidget::itemChanged, this, &frmAccessCtrl::scheduleItemChanged);

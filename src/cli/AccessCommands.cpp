@@ -7,6 +7,8 @@
 #include "cli/TerminalSink.h"
 #include "core/AppContext.h"
 #include "link/TextSink.h"
+#include "session/Availability.h"
+#include "session/ReaderSession.h"
 
 #include <QSet>
 
@@ -45,12 +47,15 @@ struct AccessRun
     AccessTransfers transfers;
 };
 
-// Takes --all-readers out of the arguments; refused off RS485.
+// Takes --all-readers out of the arguments; refused where the window offers
+// no "All Readers".
 bool takeAllReaders(CliRun& run, bool* all)
 {
     *all = run.args.removeAll(QStringLiteral("--all-readers")) > 0;
-    if (*all && run.ctx.CommSettings.Interface != RS485) {
-        run.err << "--all-readers walks the RS485 reader list; the interface is not RS485.\n";
+    if (!*all)
+        return true;
+    if (const auto why = unavailable(ReaderCommand::AccessAllReaders, run.session.commandState())) {
+        run.err << *why << '\n';
         return false;
     }
     return true;

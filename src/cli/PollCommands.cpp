@@ -359,6 +359,12 @@ int runPollCommand(CliRun& run)
     }
     if (r.network)
         return runNetworkPoll(run, r);
+    if (r.all) {
+        if (const auto why = unavailable(ReaderCommand::PollAllReaders, run.session.commandState())) {
+            run.err << *why << '\n';
+            return exitcode::Usage;
+        }
+    }
     if (r.all && run.ctx.CommSettings.Interface == TcpIp) {
         // On TCP/IP every reader is every network reader of the directory.
         PollRequest network = r;

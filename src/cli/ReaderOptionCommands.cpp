@@ -7,6 +7,7 @@
 #include "config/OptionSend.h"
 #include "core/AppContext.h"
 #include "protocol/OptionCommands.h"
+#include "session/Availability.h"
 #include "session/Commands.h"
 #include "session/ReaderSession.h"
 
@@ -137,6 +138,15 @@ std::optional<QString> optionNameRefusal(const QStringList& args)
 
 namespace {
 
+// Why --all-readers is refused for the reader clocks; nothing when it is not
+// given or is allowed.
+std::optional<QString> allReadersRefusal(CliRun& run, bool all)
+{
+    if (!all)
+        return std::nullopt;
+    return unavailable(ReaderCommand::ClockAllReaders, run.session.commandState());
+}
+
 QString signedSeconds(qint64 seconds)
 {
     return (seconds > 0 ? QStringLiteral("+") : QString()) + QString::number(seconds);
@@ -222,6 +232,8 @@ int runGetTimeCommand(CliRun& run)
     const bool all = takeFlag(args, QStringLiteral("--all-readers"));
     if (!args.isEmpty())
         return usage(run, QStringLiteral("Usage: tikora-cli get-time [--all-readers]"));
+    if (const auto refusal = allReadersRefusal(run, all))
+        return usage(run, *refusal);
     return report(run, ReadReaderClocks(run.session, all), false);
 }
 
@@ -243,6 +255,8 @@ int runSetTimeCommand(CliRun& run)
     if (!args.isEmpty())
         return usage(
             run, QStringLiteral("Usage: tikora-cli set-time [--all-readers] [--at \"YYYY-MM-DD hh:mm:ss\"]"));
+    if (const auto refusal = allReadersRefusal(run, all))
+        return usage(run, *refusal);
     return report(run, SetReaderClocks(run.session, all, at), true);
 }
 

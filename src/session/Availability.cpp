@@ -180,9 +180,23 @@ std::optional<QString> unavailable(ReaderCommand command, const CommandState& s)
 {
     switch (command) {
     case ReaderCommand::PollAllReaders:
-        // Every network reader of the directory, side by side: their listings.
+        // The readers of the RS485 chain, or every network reader of the
+        // directory side by side (their listings: STA only). An RS232 line
+        // holds one reader: the selected one.
+        if (s.interface == RS232)
+            return QStringLiteral("All readers are polled on an RS485 line, or over TCP/IP in STA mode; the "
+                                  "interface is RS232.");
         if (s.interface == TcpIp && s.readerMode != ModeSTA)
             return QStringLiteral("Network readers are polled together in stand-alone (STA) mode only.");
+        return std::nullopt;
+    case ReaderCommand::AccessAllReaders:
+    case ReaderCommand::ClockAllReaders:
+        // A serial line: the RS485 chain walks the reader list, an RS232 line
+        // serves its one reader. Over TCP/IP only the connected network
+        // reader is reached.
+        if (s.interface == TcpIp)
+            return QStringLiteral("All readers are served on a serial line; over TCP/IP only the connected "
+                                  "network reader is reached.");
         return std::nullopt;
     case ReaderCommand::TraxTotals:
         // The menu offers it on TCP/IP too: like a DC poll it reads over the

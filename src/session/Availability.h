@@ -41,23 +41,27 @@ MenuRules menuRules(const CommandState& state, const QHash<QString, bool>& befor
 
 // The reader commands the menus, the poll window and the command line offer.
 enum class ReaderCommand {
-    ReaderVersion,   // Commands > Get Reader Version
-    ResetReader,     // Commands > Reset Reader
-    SendCommand,     // Commands > Send Command
-    NetworkStatus,   // Commands > Get Status
-    NetworkSettings, // TCP/IP > Get Nework Settings
-    TraxTotals,      // DC > Get Total Records
-    TraxRecordSize,  // DC > Set TRAX Record Size
-    AccessTotals,    // STA/SA > Get Total Records
-    AddCard,         // STA/SA > Add Card Data
-    RemoveCard,      // STA/SA > Remove Card Data
-    PollAllReaders,  // the poll window's All Readers
-    Purge,           // the poll window's Poll & Purge and Purge
+    ReaderVersion,    // Commands > Get Reader Version
+    ResetReader,      // Commands > Reset Reader
+    SendCommand,      // Commands > Send Command
+    NetworkStatus,    // Commands > Get Status
+    NetworkSettings,  // TCP/IP > Get Nework Settings
+    TraxTotals,       // DC > Get Total Records
+    TraxRecordSize,   // DC > Set TRAX Record Size
+    AccessTotals,     // STA/SA > Get Total Records
+    AddCard,          // STA/SA > Add Card Data
+    RemoveCard,       // STA/SA > Remove Card Data
+    PollAllReaders,   // the poll window's All Readers, poll --all
+    AccessAllReaders, // the access-control window's All Readers, --all-readers of the list transfers
+    ClockAllReaders,  // get-time and set-time --all-readers
+    Purge,            // the poll window's Poll & Purge and Purge
 };
 
 // Why `command` is not offered in `state`; nothing when it is. A command
 // with a menu item is offered when the rules show its menu and allow the
-// item (DC totals on TCP/IP aside: the command line refuses them).
+// item (DC totals on TCP/IP aside: the command line refuses them). The
+// windows offer an "All Readers" choice, and the command line takes its flag,
+// only where the rule of that kind of work allows it.
 std::optional<QString> unavailable(ReaderCommand command, const CommandState& state);
 
 } // namespace tikora

@@ -80,9 +80,9 @@ class TestCliAccess : public QObject
     {
         SimRig rig(SimRig::Line::RS232, ReaderMode::STA);
         QVERIFY(rig.prepare(-1));
+        // On RS232 all readers are the one reader of the line.
         CliResult run = cli(rig, {"download-list", "--all-readers"});
-        QCOMPARE(run.status, 2);
-        QVERIFY(run.err.contains("RS485"));
+        QCOMPARE(run.status, 0);
         run = cli(rig, {"upload-list", "--ids"});
         QCOMPARE(run.status, 2);
         // Text files without a schedule file: no schedules to upload.

@@ -95,6 +95,44 @@ class TestCliPoll : public QObject
         QVERIFY(run.out.contains("Poll file: "));
     }
 
+    // "All readers" is taken where the windows offer it, and refused with a
+    // usage error (no reader served) elsewhere.
+    void allReadersFollowsTheWindows_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("refusal"); // "": taken
+        QTest::newRow("poll on RS232")
+            << int(SimRig::Line::RS232) << QStringList{"poll", "--all"}
+            << "All readers are polled on an RS485 line, or over TCP/IP in STA mode; the interface is RS232.";
+        QTest::newRow("clocks over TCP/IP")
+            << int(SimRig::Line::Tcp) << QStringList{"get-time", "--all-readers"}
+            << "All readers are served on a serial line; over TCP/IP only the connected network reader is "
+               "reached.";
+        QTest::newRow("lists on RS232")
+            << int(SimRig::Line::RS232) << QStringList{"--yes", "purge-lists", "--all-readers"} << "";
+    }
+
+    void allReadersFollowsTheWindows()
+    {
+        QFETCH(int, line);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, refusal);
+        SimRig rig(SimRig::Line(line), ReaderMode::STA);
+        QVERIFY(rig.prepare(-1));
+        QVERIFY(rig.sim().generateRecords(SimRig::readerName(), 3));
+        const Run run = cli(rig, arguments);
+        if (refusal.isEmpty()) {
+            QCOMPARE(run.status, 0);
+            QVERIFY2(!run.out.isEmpty(), qPrintable(run.err));
+            return;
+        }
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.err, refusal + '\n');
+        QVERIFY2(!run.out.contains("Records written") && !run.out.contains("offset"), qPrintable(run.out));
+        QCOMPARE(rig.sim().recordsLeft(SimRig::readerName()), 3);
+    }
+
     // 0 only when every reader asked was polled whole (and erased when
     // asked); a summary line per reader says what happened.
     void exitStatusTellsFailures()

@@ -29,8 +29,10 @@ class TestPollWindow : public QObject
         QTest::addColumn<bool>("purge");
         QTest::addColumn<bool>("all");
         QTest::newRow("STA RS485") << int(SimRig::Line::RS485) << int(ReaderMode::STA) << true << true;
-        QTest::newRow("DC RS232") << int(SimRig::Line::RS232) << int(ReaderMode::DC) << true << true;
-        QTest::newRow("J RS232") << int(SimRig::Line::RS232) << int(ReaderMode::J) << false << true;
+        QTest::newRow("J RS485") << int(SimRig::Line::RS485) << int(ReaderMode::J) << false << true;
+        QTest::newRow("DC RS232") << int(SimRig::Line::RS232) << int(ReaderMode::DC) << true << false;
+        QTest::newRow("J RS232") << int(SimRig::Line::RS232) << int(ReaderMode::J) << false << false;
+        QTest::newRow("STA TCP/IP") << int(SimRig::Line::Tcp) << int(ReaderMode::STA) << true << true;
         QTest::newRow("SA TCP/IP") << int(SimRig::Line::Tcp) << int(ReaderMode::SA) << false << false;
     }
 
@@ -49,6 +51,12 @@ class TestPollWindow : public QObject
         QCOMPARE(window.cmdPurge->isEnabled(), purge);
         QCOMPARE(window.optAllReaders->isEnabled(), all);
         QCOMPARE(window.cmdPollandPurge->text(), QStringLiteral("Poll && Purge Data"));
+        // Where all readers cannot be polled, a click does not choose them.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(window.optAllReaders, Qt::LeftButton);
+        QCOMPARE(window.optAllReaders->isChecked(), all);
+        QCOMPARE(window.optSelReader->isChecked(), !all);
     }
 
     void pollFromTheButton()

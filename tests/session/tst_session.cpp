@@ -207,12 +207,6 @@ class TestSession : public QObject
             << int(C::AddCard) << int(RS232) << int(ModeDC)
             << "Card data is kept by readers in mode STA or SA; the reader mode is DC.";
         QTest::newRow("remove card of STA") << int(C::RemoveCard) << int(RS485) << int(ModeSTA) << "";
-        QTest::newRow("all readers on RS485") << int(C::PollAllReaders) << int(RS485) << int(ModeSTA) << "";
-        QTest::newRow("all network readers STA")
-            << int(C::PollAllReaders) << int(TcpIp) << int(ModeSTA) << "";
-        QTest::newRow("all network readers J")
-            << int(C::PollAllReaders) << int(TcpIp) << int(ModeJ)
-            << "Network readers are polled together in stand-alone (STA) mode only.";
         QTest::newRow("purge DC") << int(C::Purge) << int(RS232) << int(ModeDC) << "";
         QTest::newRow("purge SA")
             << int(C::Purge) << int(RS232) << int(ModeSA)
@@ -229,6 +223,43 @@ class TestSession : public QObject
         const auto why = unavailable(ReaderCommand(command), state(KVT, mode, interface));
         QCOMPARE(why.value_or(QString()), refusal);
     }
+
+    // Where "All readers" is offered, for each kind of work: the windows'
+    // choice and the command line's flag follow the same rows.
+    void allReadersRule_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("interface");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("refusal"); // "" offered
+        using C = ReaderCommand;
+        const QString pollRS232 = QStringLiteral(
+            "All readers are polled on an RS485 line, or over TCP/IP in STA mode; the interface is RS232.");
+        const QString pollNetwork =
+            QStringLiteral("Network readers are polled together in stand-alone (STA) mode only.");
+        const QString serialOnly = QStringLiteral("All readers are served on a serial line; over TCP/IP only "
+                                                  "the connected network reader is reached.");
+        QTest::newRow("poll RS485 STA") << int(C::PollAllReaders) << int(RS485) << int(ModeSTA) << "";
+        QTest::newRow("poll RS485 J") << int(C::PollAllReaders) << int(RS485) << int(ModeJ) << "";
+        QTest::newRow("poll RS485 SA") << int(C::PollAllReaders) << int(RS485) << int(ModeSA) << "";
+        QTest::newRow("poll RS232 STA") << int(C::PollAllReaders) << int(RS232) << int(ModeSTA) << pollRS232;
+        QTest::newRow("poll RS232 DC") << int(C::PollAllReaders) << int(RS232) << int(ModeDC) << pollRS232;
+        QTest::newRow("poll TCP/IP STA") << int(C::PollAllReaders) << int(TcpIp) << int(ModeSTA) << "";
+        QTest::newRow("poll TCP/IP J") << int(C::PollAllReaders) << int(TcpIp) << int(ModeJ) << pollNetwork;
+        QTest::newRow("poll TCP/IP DC") << int(C::PollAllReaders) << int(TcpIp) << int(ModeDC) << pollNetwork;
+        QTest::newRow("lists RS485 STA") << int(C::AccessAllReaders) << int(RS485) << int(ModeSTA) << "";
+        QTest::newRow("lists RS232 SA") << int(C::AccessAllReaders) << int(RS232) << int(ModeSA) << "";
+        QTest::newRow("lists TCP/IP STA")
+            << int(C::AccessAllReaders) << int(TcpIp) << int(ModeSTA) << serialOnly;
+        QTest::newRow("clocks RS485 DC") << int(C::ClockAllReaders) << int(RS485) << int(ModeDC) << "";
+        QTest::newRow("clocks RS232 STA") << int(C::ClockAllReaders) << int(RS232) << int(ModeSTA) << "";
+        QTest::newRow("clocks TCP/IP STA")
+            << int(C::ClockAllReaders) << int(TcpIp) << int(ModeSTA) << serialOnly;
+        QTest::newRow("clocks TCP/IP SA")
+            << int(C::ClockAllReaders) << int(TcpIp) << int(ModeSA) << serialOnly;
+    }
+
+    void allReadersRule() { commandAvailability(); }
 
     void statusBarTexts_data()
     {
