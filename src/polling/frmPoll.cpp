@@ -93,8 +93,8 @@ frmPoll::frmPoll(ReaderSession& session, QWidget* parent) : QWidget(parent), m_c
     m_engine = std::make_unique<PollEngine>(session, *m_termSink, *m_responseSink, m_cancel.get());
     m_engine->netObserver = this;
 
-    // Modes without stored records have nothing to purge; network readers are
-    // polled all together in STA mode only.
+    // Modes without stored records have nothing to purge; all readers are the
+    // RS485 chain, or the network readers side by side in STA mode.
     cmdPollandPurge->setEnabled(m_engine->purgeAvailable());
     cmdPurge->setEnabled(m_engine->purgeAvailable());
     optAllReaders->setEnabled(!unavailable(ReaderCommand::PollAllReaders, session.commandState()));
