@@ -202,6 +202,17 @@ QString PollEngine::readerLabel(Via via, qint16 address) const
 
 // --- the buttons ---------------------------------------------------------
 
+bool PollEngine::walksOwnLine() const
+{
+    // The RS485 walk opens the port and the network readers connect each on
+    // their own; on RS232, and in DC mode, all readers are the one reader the
+    // line leads to, and the line is checked first as for the selected one.
+    if (!allReaders)
+        return false;
+    const qint16 mode = m_ctx.AppSettings.ReaderMode;
+    return mode != ModeDC && !(mode == ModeSTA && m_ctx.CommSettings.Interface == RS232);
+}
+
 void PollEngine::Poll()
 {
     m_importDue = false;
@@ -209,7 +220,7 @@ void PollEngine::Poll()
     PollFilePath.clear();
     m_outcomes.clear();
     m_expectedReaders = 1;
-    if (!allReaders && !m_session.EnsureLinkReady())
+    if (!walksOwnLine() && !m_session.EnsureLinkReady())
         return;
     runPoll(false);
 }
@@ -242,7 +253,7 @@ void PollEngine::PollAndPurge()
         return;
     // A closed port or a missing connection would only fail at the first
     // send: check the link as Poll does.
-    if (!allReaders && !m_session.EnsureLinkReady())
+    if (!walksOwnLine() && !m_session.EnsureLinkReady())
         return;
     runPoll(true);
 }
@@ -255,7 +266,7 @@ void PollEngine::PollAgreed(bool purge)
     m_term.clear();
     if (purge && !purgeAvailable())
         return;
-    if (!allReaders && !m_session.EnsureLinkReady())
+    if (!walksOwnLine() && !m_session.EnsureLinkReady())
         return;
     runPoll(purge);
 }

@@ -152,6 +152,9 @@ class PollEngine final
     enum class Via { Serial, Framed, Net };
     enum class ListingEnd { Complete, Stopped, Broken, SendFailed };
 
+    // Whether the run's readers are reached by a walk that opens its line
+    // itself (then the buttons do not check the link first).
+    bool walksOwnLine() const;
     void runPoll(bool purge);
     void runVariant(bool purge);
     void closePollFile();

@@ -94,7 +94,8 @@ frmPoll::frmPoll(ReaderSession& session, QWidget* parent) : QWidget(parent), m_c
     m_engine->netObserver = this;
 
     // Modes without stored records have nothing to purge; all readers are the
-    // RS485 chain, or the network readers side by side in STA mode.
+    // RS485 chain, the one reader of an RS232 line, or the network readers
+    // side by side in STA mode.
     cmdPollandPurge->setEnabled(m_engine->purgeAvailable());
     cmdPurge->setEnabled(m_engine->purgeAvailable());
     optAllReaders->setEnabled(!unavailable(ReaderCommand::PollAllReaders, session.commandState()));

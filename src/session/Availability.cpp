@@ -180,12 +180,9 @@ std::optional<QString> unavailable(ReaderCommand command, const CommandState& s)
 {
     switch (command) {
     case ReaderCommand::PollAllReaders:
-        // The readers of the RS485 chain, or every network reader of the
-        // directory side by side (their listings: STA only). An RS232 line
-        // holds one reader: the selected one.
-        if (s.interface == RS232)
-            return QStringLiteral("All readers are polled on an RS485 line, or over TCP/IP in STA mode; the "
-                                  "interface is RS232.");
+        // The readers of the RS485 chain, the one reader of an RS232 line, or
+        // every network reader of the directory side by side (their
+        // listings: STA only).
         if (s.interface == TcpIp && s.readerMode != ModeSTA)
             return QStringLiteral("Network readers are polled together in stand-alone (STA) mode only.");
         return std::nullopt;

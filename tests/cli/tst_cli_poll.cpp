@@ -102,9 +102,8 @@ class TestCliPoll : public QObject
         QTest::addColumn<int>("line");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("refusal"); // "": taken
-        QTest::newRow("poll on RS232")
-            << int(SimRig::Line::RS232) << QStringList{"poll", "--all"}
-            << "All readers are polled on an RS485 line, or over TCP/IP in STA mode; the interface is RS232.";
+        // All readers of an RS232 line are its one reader: polled as the selected one.
+        QTest::newRow("poll on RS232") << int(SimRig::Line::RS232) << QStringList{"poll", "--all"} << "";
         QTest::newRow("clocks over TCP/IP")
             << int(SimRig::Line::Tcp) << QStringList{"get-time", "--all-readers"}
             << "All readers are served on a serial line; over TCP/IP only the connected network reader is "
@@ -123,8 +122,10 @@ class TestCliPoll : public QObject
         QVERIFY(rig.sim().generateRecords(SimRig::readerName(), 3));
         const Run run = cli(rig, arguments);
         if (refusal.isEmpty()) {
-            QCOMPARE(run.status, 0);
+            QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
             QVERIFY2(!run.out.isEmpty(), qPrintable(run.err));
+            if (arguments.first() == QLatin1String("poll"))
+                QVERIFY2(run.out.contains("Records written: 3\n"), qPrintable(run.out));
             return;
         }
         QCOMPARE(run.status, 2);

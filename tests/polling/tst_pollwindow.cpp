@@ -30,8 +30,8 @@ class TestPollWindow : public QObject
         QTest::addColumn<bool>("all");
         QTest::newRow("STA RS485") << int(SimRig::Line::RS485) << int(ReaderMode::STA) << true << true;
         QTest::newRow("J RS485") << int(SimRig::Line::RS485) << int(ReaderMode::J) << false << true;
-        QTest::newRow("DC RS232") << int(SimRig::Line::RS232) << int(ReaderMode::DC) << true << false;
-        QTest::newRow("J RS232") << int(SimRig::Line::RS232) << int(ReaderMode::J) << false << false;
+        QTest::newRow("DC RS232") << int(SimRig::Line::RS232) << int(ReaderMode::DC) << true << true;
+        QTest::newRow("J RS232") << int(SimRig::Line::RS232) << int(ReaderMode::J) << false << true;
         QTest::newRow("STA TCP/IP") << int(SimRig::Line::Tcp) << int(ReaderMode::STA) << true << true;
         QTest::newRow("SA TCP/IP") << int(SimRig::Line::Tcp) << int(ReaderMode::SA) << false << false;
     }

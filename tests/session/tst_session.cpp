@@ -233,8 +233,6 @@ class TestSession : public QObject
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("refusal"); // "" offered
         using C = ReaderCommand;
-        const QString pollRS232 = QStringLiteral(
-            "All readers are polled on an RS485 line, or over TCP/IP in STA mode; the interface is RS232.");
         const QString pollNetwork =
             QStringLiteral("Network readers are polled together in stand-alone (STA) mode only.");
         const QString serialOnly = QStringLiteral("All readers are served on a serial line; over TCP/IP only "
@@ -242,8 +240,8 @@ class TestSession : public QObject
         QTest::newRow("poll RS485 STA") << int(C::PollAllReaders) << int(RS485) << int(ModeSTA) << "";
         QTest::newRow("poll RS485 J") << int(C::PollAllReaders) << int(RS485) << int(ModeJ) << "";
         QTest::newRow("poll RS485 SA") << int(C::PollAllReaders) << int(RS485) << int(ModeSA) << "";
-        QTest::newRow("poll RS232 STA") << int(C::PollAllReaders) << int(RS232) << int(ModeSTA) << pollRS232;
-        QTest::newRow("poll RS232 DC") << int(C::PollAllReaders) << int(RS232) << int(ModeDC) << pollRS232;
+        QTest::newRow("poll RS232 STA") << int(C::PollAllReaders) << int(RS232) << int(ModeSTA) << "";
+        QTest::newRow("poll RS232 DC") << int(C::PollAllReaders) << int(RS232) << int(ModeDC) << "";
         QTest::newRow("poll TCP/IP STA") << int(C::PollAllReaders) << int(TcpIp) << int(ModeSTA) << "";
         QTest::newRow("poll TCP/IP J") << int(C::PollAllReaders) << int(TcpIp) << int(ModeJ) << pollNetwork;
         QTest::newRow("poll TCP/IP DC") << int(C::PollAllReaders) << int(TcpIp) << int(ModeDC) << pollNetwork;
