@@ -32,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -41,7 +42,9 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
@@ -103,7 +106,8 @@ class Shooter final : public QObject
         }
         // Settling runs the modal box watcher, which may close the widget.
         const QPointer<QWidget> guard(widget);
-        if (m_fromScreen && !QApplication::activeModalWidget()) {
+        // A popup menu closes when another window is activated.
+        if (m_fromScreen && !QApplication::activeModalWidget() && widget->windowType() != Qt::Popup) {
             widget->window()->raise();
             widget->window()->activateWindow();
         }
@@ -134,7 +138,7 @@ class Shooter final : public QObject
     {
         QRect area(widget->mapToGlobal(QPoint(0, 0)), widget->size());
         if (widget->isWindow() && !(widget->windowFlags() & Qt::FramelessWindowHint) &&
-            widget->windowType() != Qt::SplashScreen) {
+            widget->windowType() != Qt::SplashScreen && widget->windowType() != Qt::Popup) {
             // The frame as the window manager states it on the window, a
             // moment after mapping it (Qt's own idea of it is not always there).
             QElapsedTimer framing;
@@ -174,12 +178,38 @@ class Shooter final : public QObject
         return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
     }
 
-    void clickOnScreen(QWidget* widget)
+    void clickOnScreen(QWidget* widget) { clickOnScreen(widget, widget->rect().center()); }
+
+    // A click at a point of the widget: button 1 left, 3 right; twice for a
+    // double click. The click is handled when the program next looks at its
+    // events (settle).
+    void clickOnScreen(QWidget* widget, QPoint point, int button = 1, bool twice = false)
     {
-        const QPoint at = widget->mapToGlobal(widget->rect().center());
-        if (!xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
-                      QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}))
+        const QPoint at = widget->mapToGlobal(point);
+        QStringList arguments{QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                              QString::number(at.y()), QStringLiteral("click")};
+        if (twice)
+            arguments << QStringLiteral("--repeat") << QStringLiteral("2");
+        arguments << QString::number(button);
+        if (!xdotool(arguments))
             ++m_failures;
+        settle(300);
+    }
+
+    // Keys by their X names ("Insert", "ctrl+a"), typed on the focused window.
+    void keysOnScreen(const QStringList& names)
+    {
+        if (!xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} +
+                     names))
+            ++m_failures;
+        settle(300);
+    }
+
+    void typeOnScreen(const QString& text)
+    {
+        if (!xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text}))
+            ++m_failures;
+        settle(300);
     }
 
     // The next boxes are answered with these keys, typed on the screen,
@@ -508,6 +538,129 @@ QList<Shot> commonShots()
     };
 }
 
+// What the walk types into a new reader's cell, by the cell's field: empty
+// leaves the cell as it is.
+QString newReaderValue(const QString& field)
+{
+    if (field.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 ||
+        field.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Dock");
+    if (field.compare(QLatin1String("User"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("wlx");
+    if (field.compare(QLatin1String("Address"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("4");
+    if (field.contains(QLatin1String("Address"), Qt::CaseInsensitive))
+        return QStringLiteral("192.168.1.40:3001");
+    if (field.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("dockpass");
+    return {};
+}
+
+int rowWithId(QAbstractItemModel* model, const QString& id)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data().toString() == id)
+            return row;
+    }
+    return -1;
+}
+
+// The reader list of a window, driven as the operator does: right-click >
+// Add Row and type the reader's cells, move to another row (which saves it),
+// double-click its ID and type a new one, then select it and press Delete.
+// A picture after each step: -menu, -typed, -added, -edited, -removed.
+std::function<QWidget*(Shooter&)> gridWalk(const char* item, int tab, const char* name)
+{
+    return [item, tab, name](Shooter& s) -> QWidget* {
+        const QString shot = QString::fromLatin1(name);
+        const auto fail = [&s, &shot](const char* what) {
+            s.fail(qPrintable(QStringLiteral("%1: %2").arg(shot, QString::fromLatin1(what))));
+        };
+        QWidget* window = s.viaMenu(QString::fromLatin1(item));
+        if (!window)
+            return nullptr;
+        Shooter::settle(400);
+        if (auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("SSTab1")); tabs && tab > 0)
+            s.clickOnScreen(tabs->tabBar(), tabs->tabBar()->tabRect(tab).center());
+        auto* grid = window->findChild<QTableView*>(QStringLiteral("TDBGrid1"));
+        if (!grid || !grid->isVisible()) {
+            fail("no reader list on the screen");
+            return window;
+        }
+        QAbstractItemModel* model = grid->model();
+        const int before = model->rowCount();
+        if (before == 0) {
+            fail("the reader list is empty");
+            return window;
+        }
+        const auto cellCentre = [grid, model](int row, int column) {
+            return grid->visualRect(model->index(row, column)).center();
+        };
+
+        // The context menu is modal to its own loop: the timer takes it and
+        // picks Add Row with the keys.
+        bool menuSeen = false;
+        QTimer::singleShot(700, &s, [&s, &menuSeen, shot] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            menuSeen = true;
+            s.save(menu, shot + QStringLiteral("-menu"));
+            s.keysOnScreen({QStringLiteral("Down"), QStringLiteral("Return")});
+        });
+        s.clickOnScreen(grid->viewport(), cellCentre(before - 1, 0), 3);
+        Shooter::settle(1000);
+        if (!menuSeen) {
+            fail("right-click showed no menu");
+            return window;
+        }
+        if (model->rowCount() != before + 1) {
+            fail("Add Row added no row");
+            return window;
+        }
+        const int columns = model->columnCount();
+        for (int column = 0; column < columns; ++column) {
+            const QString value = newReaderValue(model->headerData(column, Qt::Horizontal).toString());
+            if (!value.isEmpty())
+                s.typeOnScreen(value);
+            if (column + 1 < columns)
+                s.keysOnScreen({QStringLiteral("Tab")});
+        }
+        s.keysOnScreen({QStringLiteral("Return")});
+        s.save(window, shot + QStringLiteral("-typed"));
+        // Leaving the row saves it.
+        s.clickOnScreen(grid->viewport(), cellCentre(0, 0));
+        Shooter::settle(400);
+        int row = rowWithId(model, QStringLiteral("Dock"));
+        if (row < 0 || model->rowCount() != before + 1) {
+            fail("the new reader was not kept");
+            return window;
+        }
+        s.save(window, shot + QStringLiteral("-added"));
+
+        s.clickOnScreen(grid->viewport(), cellCentre(row, 0), 1, true);
+        s.keysOnScreen({QStringLiteral("ctrl+a")});
+        s.typeOnScreen(QStringLiteral("Dock 2"));
+        s.keysOnScreen({QStringLiteral("Return")});
+        s.clickOnScreen(grid->viewport(), cellCentre(0, 0));
+        Shooter::settle(400);
+        row = rowWithId(model, QStringLiteral("Dock 2"));
+        if (row < 0) {
+            fail("the reader's new ID was not kept");
+            return window;
+        }
+        s.save(window, shot + QStringLiteral("-edited"));
+
+        s.clickOnScreen(grid->viewport(), cellCentre(row, 0));
+        s.keysOnScreen({QStringLiteral("Delete")});
+        Shooter::settle(400);
+        if (rowWithId(model, QStringLiteral("Dock 2")) >= 0 || model->rowCount() != before)
+            fail("Delete left the reader in the list");
+        s.save(window, shot + QStringLiteral("-removed"));
+        return window;
+    };
+}
+
 // The serial windows (RS232, RS485).
 QList<Shot> serialShots()
 {
@@ -526,6 +679,7 @@ QList<Shot> serialShots()
 QList<Shot> pollShots()
 {
     return {
+        {QStringLiteral("frmReaderSetup-grid"), gridWalk("mnuCommReaderSettings", 1, "frmReaderSetup-grid")},
         {QStringLiteral("frmPoll-pollpurge"),
          [](Shooter& s) -> QWidget* {
              auto* sub = qobject_cast<QMdiSubWindow*>(menuWindow(s, "mnuTerminalDataPoll"));
@@ -630,8 +784,13 @@ int main(int argc, char* argv[])
     Shooter shooter(window, ctx, parser.value(out), parser.value(prefix), parser.isSet(screen));
     QList<Shot> shots = commonShots();
     shots += ctx.CommSettings.Interface == TcpIp ? networkShots() : serialShots();
-    if (parser.isSet(screen) && ctx.CommSettings.Interface != TcpIp)
-        shots += pollShots();
+    if (parser.isSet(screen)) {
+        if (ctx.CommSettings.Interface == TcpIp)
+            shots += {QStringLiteral("frmInternetReader-grid"),
+                      gridWalk("mnuTCPIPReaderSettings", 0, "frmInternetReader-grid")};
+        else
+            shots += pollShots();
+    }
     shooter.run(shots);
     return shooter.failures() == 0 ? 0 : 1;
 }
