@@ -27,6 +27,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,6 +36,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -698,6 +700,71 @@ QList<Shot> pollShots()
              if (s.keysLeft())
                  s.fail("frmPoll-pollpurge: the poll did not show its two boxes");
              s.answerWithKeys({});
+             return sub;
+         }},
+        {QStringLiteral("frmSetTime-weekday"),
+         [](Shooter& s) -> QWidget* {
+             // Another weekday than the date's: Set asks first (No here), then
+             // Escape closes the window.
+             auto* sub = qobject_cast<QMdiSubWindow*>(menuWindow(s, "mnuCmdSetTime"));
+             auto* weekday = sub ? sub->findChild<QComboBox*>(QStringLiteral("cboDOW")) : nullptr;
+             auto* set = sub ? sub->findChild<QPushButton*>(QStringLiteral("cmdSet")) : nullptr;
+             if (!weekday || !set)
+                 return nullptr;
+             Shooter::settle(400);
+             const int dateDay = weekday->currentIndex();
+             s.clickOnScreen(weekday);
+             s.keysOnScreen({dateDay == weekday->count() - 1 ? QStringLiteral("Up") : QStringLiteral("Down"),
+                             QStringLiteral("Return")});
+             if (weekday->currentIndex() == dateDay) {
+                 s.fail("frmSetTime-weekday: the weekday did not change");
+                 return sub;
+             }
+             s.save(sub, QStringLiteral("frmSetTime-weekday"));
+             s.answerWithKeys({QStringLiteral("n")});
+             s.clickOnScreen(set);
+             QElapsedTimer timer;
+             timer.start();
+             while (s.keysLeft() && timer.elapsed() < 10000)
+                 Shooter::settle(100);
+             if (s.keysLeft())
+                 s.fail("frmSetTime-weekday: Set did not ask about the weekday");
+             s.answerWithKeys({});
+             const QPointer<QMdiSubWindow> window(sub);
+             s.keysOnScreen({QStringLiteral("Escape")});
+             Shooter::settle(400);
+             if (window && window->isVisible()) {
+                 s.fail("frmSetTime-weekday: Escape did not close the window");
+                 return window;
+             }
+             s.save(&s.window(), QStringLiteral("frmSetTime-escape"));
+             return nullptr;
+         }},
+        {QStringLiteral("frmPoll-viewfile"),
+         [](Shooter& s) -> QWidget* {
+             // View Poll File opens the day's poll file, just written, in the editor.
+             auto* sub = qobject_cast<QMdiSubWindow*>(menuWindow(s, "mnuTerminalDataPoll"));
+             auto* button = sub ? sub->findChild<QPushButton*>(QStringLiteral("cmdEditFile")) : nullptr;
+             if (!button)
+                 return nullptr;
+             Shooter::settle(400);
+             const QList<QMdiSubWindow*> before = s.window().mdiArea()->subWindowList();
+             s.clickOnScreen(button);
+             Shooter::settle(400);
+             QMdiSubWindow* editor = nullptr;
+             for (QMdiSubWindow* window : s.window().mdiArea()->subWindowList()) {
+                 if (!before.contains(window) && qobject_cast<frmEditor*>(window->widget()))
+                     editor = window;
+             }
+             if (!editor) {
+                 s.fail("frmPoll-viewfile: View Poll File opened no editor");
+                 return sub;
+             }
+             const auto* text = editor->findChild<QPlainTextEdit*>();
+             if (!text || text->toPlainText().trimmed().isEmpty())
+                 s.fail("frmPoll-viewfile: the editor shows no punches");
+             s.save(editor, QStringLiteral("frmPoll-viewfile-editor"));
+             Shooter::dismiss(editor);
              return sub;
          }},
     };
