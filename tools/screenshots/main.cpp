@@ -49,6 +49,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -364,8 +365,10 @@ class Shooter final : public QObject
             return;
         save(dialog, QStringLiteral("%1-box%2").arg(m_current).arg(++m_boxNumber));
         if (!m_keys.isEmpty() && guard) {
-            if (!xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                          QString::number(dialog->winId()), QStringLiteral("key"), m_keys.takeFirst()}))
+            // One answer may be several keys: "1 Return".
+            if (!xdotool(QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                     QString::number(dialog->winId()), QStringLiteral("key")} +
+                         m_keys.takeFirst().split(QLatin1Char(' '))))
                 ++m_failures;
             // Taken once: the key reaches it through the X server, a moment later.
             QElapsedTimer timer;
@@ -738,6 +741,57 @@ QList<Shot> pollShots()
                  return window;
              }
              s.save(&s.window(), QStringLiteral("frmSetTime-escape"));
+             return nullptr;
+         }},
+        {QStringLiteral("frmAccessCtrl-schedule"),
+         [](Shooter& s) -> QWidget* {
+             // The first schedule ticked with the keys and uploaded, then read
+             // back by its number: the reader's answer shows it day by day.
+             auto* sub = qobject_cast<QMdiSubWindow*>(menuWindow(s, "mnuReaderDataAccessCtrl"));
+             auto* tabs = sub ? sub->findChild<QTabWidget*>(QStringLiteral("SSTab1")) : nullptr;
+             auto* tree = sub ? sub->findChild<QTreeWidget*>(QStringLiteral("trvSch")) : nullptr;
+             auto* upload = sub ? sub->findChild<QPushButton*>(QStringLiteral("CmdUSchedList")) : nullptr;
+             auto* download = sub ? sub->findChild<QPushButton*>(QStringLiteral("cmdDSchedList")) : nullptr;
+             if (!tabs || !tree || !upload || !download)
+                 return nullptr;
+             Shooter::settle(400);
+             s.clickOnScreen(tabs->tabBar(), tabs->tabBar()->tabRect(1).center());
+             QTreeWidgetItem* first = tree->topLevelItemCount() > 0 ? tree->topLevelItem(0) : nullptr;
+             if (!first) {
+                 s.fail("frmAccessCtrl-schedule: no schedules to upload");
+                 return sub;
+             }
+             // On its number: Space ticks the box of the cell it is on.
+             s.clickOnScreen(tree->viewport(),
+                             QPoint(tree->columnViewportPosition(0) + tree->columnWidth(0) / 2,
+                                    tree->visualItemRect(first).center().y()));
+             s.keysOnScreen({QStringLiteral("space")});
+             if (first->checkState(0) != Qt::Checked) {
+                 s.fail("frmAccessCtrl-schedule: Space did not tick the schedule");
+                 return sub;
+             }
+             s.save(sub, QStringLiteral("frmAccessCtrl-schedule-ticked"));
+             s.clickOnScreen(upload);
+             Shooter::settle(1000);
+             s.save(sub, QStringLiteral("frmAccessCtrl-schedule-uploaded"));
+             static const QRegularExpression leadingNumber(QStringLiteral("\\d+"));
+             const auto number = leadingNumber.match(first->text(0));
+             s.answerWithKeys({(number.hasMatch() ? number.captured() : QStringLiteral("1"))
+                                   .split(QString())
+                                   .join(QLatin1Char(' '))
+                                   .trimmed() +
+                               QStringLiteral(" Return")});
+             s.clickOnScreen(download);
+             QElapsedTimer timer;
+             timer.start();
+             while (s.keysLeft() && timer.elapsed() < 10000)
+                 Shooter::settle(100);
+             if (s.keysLeft())
+                 s.fail("frmAccessCtrl-schedule: the read-back did not ask for the schedule's number");
+             s.answerWithKeys({});
+             Shooter::settle(1000);
+             s.save(sub, QStringLiteral("frmAccessCtrl-schedule-readback"));
+             Shooter::dismiss(sub);
              return nullptr;
          }},
         {QStringLiteral("frmPoll-viewfile"),
