@@ -776,11 +776,11 @@ QList<Shot> pollShots()
              s.save(sub, QStringLiteral("frmAccessCtrl-schedule-uploaded"));
              static const QRegularExpression leadingNumber(QStringLiteral("\\d+"));
              const auto number = leadingNumber.match(first->text(0));
-             s.answerWithKeys({(number.hasMatch() ? number.captured() : QStringLiteral("1"))
-                                   .split(QString())
-                                   .join(QLatin1Char(' '))
-                                   .trimmed() +
-                               QStringLiteral(" Return")});
+             // The read-back asks where to keep it (sch.log), then the number.
+             const QString digits = number.hasMatch() ? number.captured() : QStringLiteral("1");
+             s.answerWithKeys({QStringLiteral("s c h period l o g Return"),
+                               digits.split(QString(), Qt::SkipEmptyParts).join(QLatin1Char(' ')) +
+                                   QStringLiteral(" Return")});
              s.clickOnScreen(download);
              QElapsedTimer timer;
              timer.start();
@@ -790,6 +790,13 @@ QList<Shot> pollShots()
                  s.fail("frmAccessCtrl-schedule: the read-back did not ask for the schedule's number");
              s.answerWithKeys({});
              Shooter::settle(1000);
+             const auto* log = sub->findChild<QPlainTextEdit*>(QStringLiteral("txtTerm"));
+             for (const char* day :
+                  {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"}) {
+                 if (!log || !log->toPlainText().contains(QLatin1String(day)))
+                     s.fail(qPrintable(
+                         QStringLiteral("frmAccessCtrl-schedule: the read-back shows no %1").arg(day)));
+             }
              s.save(sub, QStringLiteral("frmAccessCtrl-schedule-readback"));
              Shooter::dismiss(sub);
              return nullptr;
