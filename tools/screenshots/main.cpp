@@ -6,9 +6,10 @@
 // program later is one more row (its menu item, or how to open it).
 //
 // With --screen (under a real X server and a window manager, see run --xvfb)
-// each picture is cut from the screen, frame and all, and the poll window's
-// Poll & Purge is driven with real input (xdotool): the click, the answer to
-// the erase question and to the import's box.
+// each picture is cut from the screen, frame and all, and the operator's main
+// paths are walked with real input (xdotool clicks and keys, see run): the
+// reader lists, a schedule uploaded and read back, Set Time with another
+// weekday, Escape, Poll & Purge and View Poll File.
 #include "core/AppContext.h"
 #include "core/Clock.h"
 #include "core/CloseWindow.h"
