@@ -82,6 +82,9 @@ void ReaderGrid::fitColumns()
     const QFontMetrics metrics(font());
     const int padding =
         2 * metrics.averageCharWidth() + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+    // Measured unstretched: the last column's stretch is room the grid has,
+    // not room it needs (counted in, the grid would widen on every reload).
+    horizontalHeader()->setStretchLastSection(false);
     resizeColumnsToContents();
     for (int column = 0; column < m_model->columnCount(); ++column) {
         // Room for what is usually typed there, whatever the rows hold now;

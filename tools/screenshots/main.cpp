@@ -32,6 +32,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -662,6 +663,11 @@ std::function<QWidget*(Shooter&)> gridWalk(const char* item, int tab, const char
         Shooter::settle(400);
         if (rowWithId(model, QStringLiteral("Dock 2")) >= 0 || model->rowCount() != before)
             fail("Delete left the reader in the list");
+        // Reloaded after each change, the list still fits in its window.
+        const QRect inWindow(grid->mapTo(window, QPoint(0, 0)), grid->size());
+        if (!window->rect().contains(inWindow) ||
+            grid->horizontalHeader()->length() > grid->viewport()->width())
+            fail("the reader list no longer fits in its window");
         s.save(window, shot + QStringLiteral("-removed"));
         return window;
     };
