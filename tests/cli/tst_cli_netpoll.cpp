@@ -37,6 +37,16 @@ class NetSite
     // `chain`: RS485 readers at these addresses beside them (the rig's line).
     explicit NetSite(const QList<int>& chain = {}) : rig(SimRig::Line::RS485, ReaderMode::STA, chain) {}
 
+    // Starts `--yes poll --network-readers --all --purge` with `parallel`
+    // readers at once, for a test that acts while it runs.
+    bool startPurgePoll(QProcess& process, int parallel)
+    {
+        rig.home.put(setting::Communication, QStringLiteral("NetParallel"), QString::number(parallel));
+        process.start(QStringLiteral(TIKORA_CLI),
+                      {"--home", rig.home.path(), "--yes", "poll", "--network-readers", "--all", "--purge"});
+        return process.waitForStarted();
+    }
+
     void addReaders(int count, int records, const readersim::Faults& faults = {})
     {
         for (int i = 0; i < count; ++i) {
@@ -186,11 +196,8 @@ class TestCliNetPoll : public QObject
         NetSite site;
         site.addReaders(6, 150, {.delayMs = 5});
         QVERIFY(site.prepare());
-        site.rig.home.put(setting::Communication, QStringLiteral("NetParallel"), QStringLiteral("3"));
         QProcess process;
-        process.start(QStringLiteral(TIKORA_CLI), {"--home", site.rig.home.path(), "--yes", "poll",
-                                                   "--network-readers", "--all", "--purge"});
-        QVERIFY(process.waitForStarted());
+        QVERIFY(site.startPurgePoll(process, 3));
         QVERIFY(QTest::qWaitFor(
             [&] { return site.rig.sim().commandTexts(site.names.at(0)).count("l") >= 30; }, 20000));
         process.terminate();
@@ -222,11 +229,8 @@ class TestCliNetPoll : public QObject
         NetSite site;
         site.addReaders(4, 120, {.delayMs = 5});
         QVERIFY(site.prepare());
-        site.rig.home.put(setting::Communication, QStringLiteral("NetParallel"), QStringLiteral("2"));
         QProcess process;
-        process.start(QStringLiteral(TIKORA_CLI), {"--home", site.rig.home.path(), "--yes", "poll",
-                                                   "--network-readers", "--all", "--purge"});
-        QVERIFY(process.waitForStarted());
+        QVERIFY(site.startPurgePoll(process, 2));
         QVERIFY(QTest::qWaitFor([&] { return site.fileLines().size() >= 20; }, 20000));
         QVERIFY(QFile::rename(site.pollFile(), site.pollFile() + ".saved"));
         const Run run = finishCli(process);
