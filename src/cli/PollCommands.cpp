@@ -346,6 +346,8 @@ int runPollCommand(CliRun& run)
     if (!request)
         return exitcode::Usage;
     const PollRequest& r = *request;
+    if (r.json)
+        run.op.showBoxesOnStandardError();
     if (r.importAlways && !productOfDataSource(run.ctx.AppSettings.DataSource)) {
         run.err << "--import needs a time-and-attendance database: settings set Application \"Data Source\" "
                    "and \"Data File\".\n";

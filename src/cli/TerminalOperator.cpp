@@ -22,10 +22,11 @@ Button TerminalOperator::show(const Message& message)
     ++m_boxes;
     if (message.title.startsWith(QLatin1String("Varkel Error#")))
         ++m_errors;
+    QTextStream& out = *m_boxOut;
     if (!message.title.isEmpty())
-        m_out << message.title << '\n';
-    m_out << terminalText(message.text);
-    m_out.flush();
+        out << message.title << '\n';
+    out << terminalText(message.text);
+    out.flush();
 
     const Buttons b = message.buttons;
     if (m_yes) {

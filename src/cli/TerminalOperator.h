@@ -8,8 +8,9 @@
 
 namespace tikora {
 
-// The operator of the command line. Every box goes to standard output as
-// its text stands (line ends as newlines; an error box with its title first).
+// The operator of the command line. Every box goes to standard output (or
+// standard error, see showBoxesOnStandardError) as its text stands (line
+// ends as newlines; an error box with its title first).
 // Questions take OK/Yes when the run was told --yes, otherwise Cancel/No;
 // input boxes take the values the command line gave, in order.
 class TerminalOperator final : public Operator
@@ -29,6 +30,10 @@ class TerminalOperator final : public Operator
     void queueText(const QString& text) { m_texts.push_back(text); }
     void queueFile(const QString& path) { m_files.push_back(path); }
 
+    // Boxes go to standard error from now on: standard output carries
+    // something a program reads (poll --json).
+    void showBoxesOnStandardError() { m_boxOut = &m_err; }
+
     int boxesShown() const { return m_boxes; }
     // Boxes and notices: anything the operator was told.
     int toldCount() const { return m_boxes + m_notices; }
@@ -40,6 +45,7 @@ class TerminalOperator final : public Operator
   private:
     QTextStream& m_out;
     QTextStream& m_err;
+    QTextStream* m_boxOut = &m_out;
     bool m_yes;
     std::deque<QString> m_texts;
     std::deque<QString> m_files;

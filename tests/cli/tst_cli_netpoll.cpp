@@ -255,12 +255,15 @@ class TestCliNetPoll : public QObject
         const Run run =
             cli(site.rig, {"--yes", "poll", "--all", "--network-readers", "--all", "--purge", "--json"});
         QCOMPARE(run.status, 0);
+        // Standard output holds the objects and nothing else: the erase
+        // question went to standard error.
         const QStringList objects = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(run.err.contains("Continue?"), qPrintable(run.err));
         QStringList readers;
         for (const QString& line : objects) {
-            if (!line.startsWith(QLatin1Char('{')))
-                continue;
-            const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+            QJsonParseError error;
+            const QJsonObject o = QJsonDocument::fromJson(line.toUtf8(), &error).object();
+            QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(line));
             QVERIFY2(o.value("ok").toBool() && o.value("erase").toString() == "erased", qPrintable(line));
             readers << o.value("reader").toString();
         }
@@ -269,6 +272,21 @@ class TestCliNetPoll : public QObject
         QCOMPARE(site.fileLines().size(), 5 + 4 + 30);
         QTRY_COMPARE(site.rig.sim().recordsLeft(SimRig::readerName(1)), 0);
         QTRY_COMPARE(site.rig.sim().recordsLeft(site.names.at(2)), 0);
+    }
+
+    // Without --yes the erase is declined: standard output still holds only
+    // JSON (here none: no reader was polled), and no reader is reached.
+    void jsonPurgeDeclined()
+    {
+        NetSite site;
+        site.addReaders(2, 3);
+        QVERIFY(site.prepare());
+        const Run run = cli(site.rig, {"poll", "--network-readers", "--all", "--purge", "--json"});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.out.trimmed().isEmpty(), qPrintable(run.out));
+        QVERIFY2(run.err.contains("Continue?"), qPrintable(run.err));
+        QCOMPARE(site.rig.sim().connectionCount(site.names.at(0)), 0);
+        QCOMPARE(site.rig.sim().recordsLeft(site.names.at(0)), 3);
     }
 
     // A name the directory does not hold: a usage error, no reader reached.

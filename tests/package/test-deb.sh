@@ -140,6 +140,12 @@ for _ in $(seq 1 300); do
 done
 grep -q '^ready' "$work/sim.out" || fail "tikora-readersim did not start: $(cat "$work/sim.err")"
 
+# Network readers for the completion of their names (one with a space in it).
+for reader in "gate|7000" "back door|7001"; do
+  echo secret | timeout 60 "$bin/tikora-cli" netreaders add "${reader%|*}" "127.0.0.1:${reader#*|}" admin - \
+    >/dev/null || fail "tikora-cli netreaders add ${reader%|*}"
+done
+
 # Completion in a real interactive bash: bash-completion loads tikora-cli's
 # from where the package puts it, TAB completes the typed line, and the line
 # is then run as the arguments of a printf that shows its words.
@@ -168,6 +174,8 @@ tikora-cli readers l|tikora-cli readers list
 tikora-cli help product-settings g|tikora-cli help product-settings get
 tikora-cli poll --pu|tikora-cli poll --purge
 tikora-cli set-line --data-parity e|tikora-cli set-line --data-parity e7
+tikora-cli poll --network-readers gate ba|tikora-cli poll --network-readers gate back door
+tikora-cli poll --network-readers --a|tikora-cli poll --network-readers --all
 EOF
 
 if [ "$failures" -ne 0 ]; then
