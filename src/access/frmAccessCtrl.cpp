@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -201,6 +202,9 @@ void frmAccessCtrl::buildControls()
     txtTerm->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtTerm->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtTerm->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Read-outs are columns of fixed width (a schedule's day names are padded
+    // to ten characters): they line up only in a fixed-width font.
+    txtTerm->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     txtResponse = named(new QPlainTextEdit(this), "txtResponse");
     txtResponse->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
@@ -240,10 +244,11 @@ void frmAccessCtrl::buildControls()
     layout->addLayout(right);
 
     // Room for a person line in the tree and a read-out line in the log.
-    const QFontMetrics metrics(txtTerm->font());
+    const QFontMetrics metrics(font());
     trvEmp->setMinimumSize(metrics.horizontalAdvance(QString(30, QLatin1Char('M'))),
                            metrics.lineSpacing() * 16);
-    txtTerm->setMinimumSize(metrics.horizontalAdvance(QString(44, QLatin1Char('0'))),
+    const QFontMetrics termMetrics(txtTerm->font());
+    txtTerm->setMinimumSize(termMetrics.horizontalAdvance(QString(44, QLatin1Char('0'))),
                             metrics.lineSpacing() * 14);
     txtResponse->setMinimumHeight(metrics.lineSpacing() * 4);
 }

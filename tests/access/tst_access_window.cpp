@@ -214,6 +214,11 @@ class TestAccessWindow : public QObject
                                "Thursday  07:00--18:00\nFriday    07:00--18:00\nSaturday  00:00--00:00\n"
                                "Sunday    00:00--00:00"),
                  qPrintable(back));
+        // The times stand in one column under each other, as the operator reads them.
+        const QFontMetrics term(w.txtTerm->font());
+        const int column = term.horizontalAdvance(QStringLiteral("Monday    "));
+        for (const char* day : {"Tuesday   ", "Wednesday ", "Thursday  ", "Friday    ", "Saturday  "})
+            QCOMPARE(term.horizontalAdvance(QLatin1String(day)), column);
     }
 
     void companionWindows()
