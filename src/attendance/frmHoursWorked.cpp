@@ -64,6 +64,8 @@ frmHoursWorked::frmHoursWorked(AppContext& ctx, QWidget* parent) : QWidget(paren
     grdHours->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdHours->verticalHeader()->setVisible(false);
     grdHours->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The header reaches the grid's right edge.
+    grdHours->horizontalHeader()->setStretchLastSection(true);
     cmdExport = named(new QPushButton(QStringLiteral("Export..."), this), "cmdExport");
     cmdPrint = named(new QPushButton(QStringLiteral("Print..."), this), "cmdPrint");
     cmdClose =

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -332,6 +333,12 @@ class TestAttendanceWindows : public QObject
         QCOMPARE(grid->item(0, 9)->text(), QStringLiteral("2.00"));
         QCOMPARE(grid->item(0, 10)->text(), QStringLiteral("42.00"));
         QCOMPARE(grid->item(1, 2)->text(), QStringLiteral("8.25"));
+        // Wider than its columns need, the grid's header still reaches its right edge.
+        window.resize(grid->horizontalHeader()->length() + 600, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(grid->viewport()->width() > grid->horizontalHeader()->length() - grid->columnWidth(10));
+        QCOMPARE(grid->horizontalHeader()->length(), grid->viewport()->width());
 
         // Export proposes a name for the week and adds ".csv" to one typed without.
         const QString csv = f.home.path() + "/week.csv";
