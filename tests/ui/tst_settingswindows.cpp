@@ -63,6 +63,13 @@ class TestSettingsWindows : public QObject
         QTest::newRow("16-bit limit")
             << "32767"
             << "00100" << 4 << QStringList{"Communication/PollDelay=32767"} << 0 << 32767;
+        // A blank timeout would miss every answer: refused, the old value kept.
+        QTest::newRow("blank timeout is refused")
+            << "00250"
+            << "_____" << 4 << QStringList{"Communication/PollDelay=250"} << 1 << 250;
+        QTest::newRow("blank delay is no pause")
+            << "_____"
+            << "00100" << 4 << QStringList{"Communication/PollDelay=0"} << 0 << 0;
         QTest::newRow("partly typed box")
             << "12___"
             << "00100" << 4 << QStringList{"Communication/PollDelay=12"} << 0 << 12;
@@ -92,7 +99,8 @@ class TestSettingsWindows : public QObject
             QCOMPARE(f.home.op.last().icon, Icon::Warning);
         // The shared record follows what was stored; a refused value keeps the old one.
         QCOMPARE(f.ctx().CommSettings.PollDelay, delayAfter);
-        QCOMPARE(f.ctx().CommSettings.PollTimeOut, QStringView(timeout).toInt());
+        const bool timeoutBlank = QString(timeout).remove(QLatin1Char('_')).isEmpty();
+        QCOMPARE(f.ctx().CommSettings.PollTimeOut, timeoutBlank ? 100 : QStringView(timeout).toInt());
         QCOMPARE(f.ctx().CommSettings.MachineSpeed, speedIndex + 1);
     }
 

@@ -108,6 +108,16 @@ void frmCommProp::saveBox(QLineEdit* box, const QString& field, const QString& w
     QString digits = box->text();
     digits.remove(QLatin1Char('_'));
     digits.remove(QLatin1Char(' '));
+    // A timeout of nothing is no timeout: every answer would be missed. A
+    // blank box is refused, never stored as 0 (a blank delay is no pause).
+    if (digits.isEmpty() && field == QLatin1String("PollTimeOut")) {
+        m_ctx.op.inform(QStringLiteral("The %1 is blank: type it in ms (at most %2). It stays %3 ms.")
+                            .arg(what)
+                            .arg(MaxSetting)
+                            .arg(current),
+                        Icon::Warning);
+        return;
+    }
     const int value = digits.isEmpty() ? 0 : digits.toInt();
     // A negative stored value shows as 00000: left as it is, it stays.
     if (value == current || (current < 0 && box->text() == QLatin1String("00000")))
