@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSerialPort>
@@ -800,6 +801,79 @@ class TestMainWindow : public QObject
         QTest::keyClick(editor->txtNote, Qt::Key_Escape);
         QTest::qWait(20);
         QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
+    }
+
+    // Every window a menu item opens closes on Escape typed in it: workspace
+    // windows, the program's own dialogs and the windows outside the
+    // workspace, on the serial lines and on TCP/IP.
+    void escapeClosesEveryWindow_data()
+    {
+        QTest::addColumn<int>("interface");
+        QTest::addColumn<QString>("item");
+        for (const char* item :
+             {"mnuSetupReaderSettings", "mnuSetupAppSettings", "mnuCommReaderSettings", "mnuCommSelReader",
+              "mnuCommProp", "mnuCommTest", "mnuTerminalDataPoll", "mnuTerminalDataHoursWorked",
+              "mnuCmdSetTime", "mnuCmdStpLeds", "mnuCmdSendCmd", "mnuCmdStpBarcode0", "mnuCmdStpMagstripe0",
+              "mnuCmdDCPassword", "mnUSTAProgramReader", "mnuReaderDataAccessCtrl", "mnuHelpContents",
+              "mnuHelpSearch", "mnuHelpAbout"})
+            QTest::newRow(item) << int(RS232) << QString::fromLatin1(item);
+        for (const char* item : {"mnuTCPIPReaderSettings", "mnuTCPPollDelay", "mnuTCPIPConnect",
+                                 "mnuTCPIPSetLogin", "mnuTCPIPSetTimeout", "mnuTCPIPSetIPAddr"})
+            QTest::newRow(item) << int(TcpIp) << QString::fromLatin1(item);
+    }
+
+    void escapeClosesEveryWindow()
+    {
+        QFETCH(int, interface);
+        QFETCH(QString, item);
+        MainFixture f({{"Communication", "Interface", QString::number(interface)}});
+        frmMDI& w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(w.hasCommand(item));
+        const auto shown = [] {
+            QList<QWidget*> list;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->isVisible())
+                    list << top;
+            }
+            return list;
+        };
+        const QList<QWidget*> before = shown();
+        // A modal window runs its own loop: Escape is typed in it from there.
+        bool modalSeen = false;
+        bool modalClosed = false;
+        QTimer::singleShot(200, &w, [&] {
+            const QPointer<QWidget> modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            modalSeen = true;
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal.data(),
+                            Qt::Key_Escape);
+            modalClosed = !modal || !modal->isVisible();
+        });
+        w.runCommand(item);
+        QTest::qWait(300);
+        if (modalSeen) {
+            QVERIFY2(modalClosed, qPrintable(item + " stays open after Escape"));
+            return;
+        }
+        QPointer<QWidget> window;
+        if (QMdiSubWindow* sub = w.mdiArea()->activeSubWindow())
+            window = sub;
+        for (QWidget* top : shown()) {
+            if (!before.contains(top))
+                window = top;
+        }
+        QVERIFY2(window, qPrintable(item + " opened no window"));
+        window->activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == window->window());
+        QWidget* typedIn = QApplication::focusWidget();
+        if (!typedIn || !window->isAncestorOf(typedIn))
+            typedIn = qobject_cast<QMdiSubWindow*>(window) ? qobject_cast<QMdiSubWindow*>(window)->widget()
+                                                           : window.data();
+        QTest::keyClick(typedIn, Qt::Key_Escape);
+        QTRY_VERIFY2(!window || !window->isVisible(), qPrintable(item + " stays open after Escape"));
     }
 
     // Window: Tile, Cascade and the open windows, the active one checked.

@@ -446,6 +446,8 @@ void frmMDI::registerCommands()
              bringForwardOr<frmWLXSetInactivityTimeout>([this] {
                  auto* window = new frmWLXSetInactivityTimeout(*m_session, this);
                  window->setAttribute(Qt::WA_DeleteOnClose);
+                 // Escape closes it as it closes the workspace windows.
+                 window->installEventFilter(this);
                  window->show();
              });
          }},
@@ -815,7 +817,7 @@ bool frmMDI::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
         static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
         auto* window = qobject_cast<QWidget*>(watched);
-        if (window && qobject_cast<QMdiSubWindow*>(window->parentWidget()) &&
+        if (window && (qobject_cast<QMdiSubWindow*>(window->parentWidget()) || window->isWindow()) &&
             !qobject_cast<frmEditor*>(window)) {
             CloseWindow(window);
             return true;
