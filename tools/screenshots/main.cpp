@@ -34,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -338,10 +339,66 @@ class Shooter final : public QObject
             QPointer<QWidget> widget = shot.open(*this);
             if (widget) {
                 save(widget, shot.name);
-                dismiss(widget);
+                close(widget, shot.name);
             }
         }
         m_current = QStringLiteral("end");
+    }
+
+    // Closes a window the walk opened: under X with Escape, as the operator.
+    void close(QWidget* widget, const QString& name)
+    {
+        if (m_fromScreen)
+            closeWithEscape(widget, name);
+        else
+            dismiss(widget);
+    }
+
+    // Escape typed on the window through the X server, as the operator does:
+    // it must close it. Not the editor, where Escape must not end the work on
+    // a document (it must stay), nor the splash window, which goes by itself.
+    void closeWithEscape(QWidget* widget, const QString& name)
+    {
+        if (!widget)
+            return; // closed already (a modal window is closed by the box watcher)
+        const QPointer<QWidget> guard(widget);
+        auto* sub = qobject_cast<QMdiSubWindow*>(widget);
+        const bool editor = sub && qobject_cast<frmEditor*>(sub->widget());
+        if (qobject_cast<frmSplash*>(widget) || !widget->isVisible()) {
+            dismiss(widget);
+            return;
+        }
+        QWidget* target = sub ? static_cast<QWidget*>(&m_window) : widget->window();
+        if (sub) {
+            m_window.raise();
+            m_window.activateWindow();
+            m_window.mdiArea()->setActiveSubWindow(sub);
+        } else {
+            target->raise();
+            target->activateWindow();
+        }
+        settle(300);
+        if (!xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                      QString::number(target->winId()), QStringLiteral("key"), QStringLiteral("Escape")}))
+            ++m_failures;
+        QElapsedTimer timer;
+        timer.start();
+        while (guard && guard->isVisible() && timer.elapsed() < (editor ? 600 : 3000))
+            settle(50);
+        if (editor) {
+            if (!guard || !guard->isVisible()) {
+                std::fprintf(stderr, "%s: Escape closed the editor\n", qPrintable(name));
+                ++m_failures;
+            }
+        } else if (guard && guard->isVisible()) {
+            std::fprintf(stderr, "%s: Escape did not close the window\n", qPrintable(name));
+            ++m_failures;
+        } else {
+            std::printf("%s: closed by Escape\n", qPrintable(name));
+        }
+        std::fflush(stdout);
+        if (guard)
+            dismiss(guard);
     }
 
   private:
@@ -377,6 +434,25 @@ class Shooter final : public QObject
             timer.start();
             while (guard && guard->isVisible() && timer.elapsed() < 10000)
                 settle(50);
+        } else if (m_fromScreen && guard && !qobject_cast<QMessageBox*>(dialog) &&
+                   !dialog->inherits("QInputDialog") && !dialog->inherits("QFileDialog")) {
+            // A window of the program's own, modal: Escape must close it.
+            const QString name = QStringLiteral("%1-box%2").arg(m_current).arg(m_boxNumber);
+            if (!xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                          QString::number(dialog->winId()), QStringLiteral("key"), QStringLiteral("Escape")}))
+                ++m_failures;
+            QElapsedTimer timer;
+            timer.start();
+            while (guard && guard->isVisible() && timer.elapsed() < 3000)
+                settle(50);
+            if (guard && guard->isVisible()) {
+                std::fprintf(stderr, "%s (%s): Escape did not close the window\n", qPrintable(name),
+                             qPrintable(dialog->objectName()));
+                ++m_failures;
+                dialog->reject();
+            } else {
+                std::printf("%s: closed by Escape\n", qPrintable(name));
+            }
         } else if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
             if (QAbstractButton* button = box->defaultButton() ? box->defaultButton() : box->escapeButton())
                 button->click();
@@ -477,9 +553,9 @@ QList<Shot> commonShots()
              const QPointer<QDialog> find = window->findChild<QDialog*>();
              if (find && find->isVisible()) {
                  s.save(find, QStringLiteral("frmFind"));
-                 Shooter::dismiss(find);
+                 s.close(find, QStringLiteral("frmFind"));
              }
-             Shooter::dismiss(editor);
+             s.close(editor, QStringLiteral("frmFind-editor"));
              return nullptr;
          }},
         {QStringLiteral("frmSendCmd"), menu("mnuCmdSendCmd")},
@@ -685,6 +761,143 @@ QList<Shot> serialShots()
     };
 }
 
+// Set Time with another weekday than the date's, picked in the list with the
+// keys: Set asks first. Answered No, nothing is sent; answered Yes, the clock
+// is set and read back with Get: the reader must keep the weekday chosen.
+std::function<QWidget*(Shooter&)> setTimeWalk(bool yes)
+{
+    return [yes](Shooter& s) -> QWidget* {
+        const QString shot = QStringLiteral("frmSetTime-weekday");
+        const auto fail = [&s, &shot](const QString& what) {
+            s.fail(qPrintable(QStringLiteral("%1: %2").arg(shot, what)));
+        };
+        auto* sub = qobject_cast<QMdiSubWindow*>(menuWindow(s, "mnuCmdSetTime"));
+        auto* weekday = sub ? sub->findChild<QComboBox*>(QStringLiteral("cboDOW")) : nullptr;
+        auto* set = sub ? sub->findChild<QPushButton*>(QStringLiteral("cmdSet")) : nullptr;
+        auto* get = sub ? sub->findChild<QPushButton*>(QStringLiteral("cmdGetTime")) : nullptr;
+        auto* readerTime = sub ? sub->findChild<QLineEdit*>(QStringLiteral("txtReaderTime")) : nullptr;
+        if (!weekday || !set || !get || !readerTime)
+            return nullptr;
+        Shooter::settle(400);
+        const int dateDay = weekday->currentIndex();
+        s.clickOnScreen(weekday);
+        s.keysOnScreen({dateDay == weekday->count() - 1 ? QStringLiteral("Up") : QStringLiteral("Down"),
+                        QStringLiteral("Return")});
+        if (weekday->currentIndex() == dateDay) {
+            fail(QStringLiteral("the weekday did not change"));
+            return sub;
+        }
+        const QString chosen = weekday->currentText();
+        s.save(sub, shot + QStringLiteral("-chosen"));
+        s.answerWithKeys({yes ? QStringLiteral("y") : QStringLiteral("n")});
+        s.clickOnScreen(set);
+        QElapsedTimer timer;
+        timer.start();
+        while (s.keysLeft() && timer.elapsed() < 10000)
+            Shooter::settle(100);
+        if (s.keysLeft())
+            fail(QStringLiteral("Set did not ask about the weekday"));
+        s.answerWithKeys({});
+        if (!yes)
+            return sub;
+        // The reader's answer comes in a box of its own (taken with its OK).
+        timer.restart();
+        while (timer.elapsed() < 1500 || (QApplication::activeModalWidget() && timer.elapsed() < 20000))
+            Shooter::settle(100);
+        s.clickOnScreen(get);
+        timer.restart();
+        while (readerTime->text().isEmpty() && timer.elapsed() < 20000)
+            Shooter::settle(100);
+        // What the reader says its clock is: "mm/dd/yy    hh:mm:ss    Weekday".
+        if (!readerTime->text().endsWith(QLatin1String("    ") + chosen))
+            fail(QStringLiteral("the reader's clock reads \"%1\", not the weekday set (%2)")
+                     .arg(readerTime->text(), chosen));
+        else
+            std::printf("%s: the reader's clock reads %s\n", qPrintable(shot),
+                        qPrintable(readerTime->text()));
+        s.save(sub, shot + QStringLiteral("-readback"));
+        return sub;
+    };
+}
+
+// The first schedule ticked with the keys and uploaded, then read back by its
+// number: the reader's answer shows it day by day, as uploaded.
+std::function<QWidget*(Shooter&)> scheduleWalk()
+{
+    return [](Shooter& s) -> QWidget* {
+        const auto fail = [&s](const QString& what) {
+            s.fail(qPrintable(QStringLiteral("frmAccessCtrl-schedule: %1").arg(what)));
+        };
+        auto* sub = qobject_cast<QMdiSubWindow*>(menuWindow(s, "mnuReaderDataAccessCtrl"));
+        auto* tabs = sub ? sub->findChild<QTabWidget*>(QStringLiteral("SSTab1")) : nullptr;
+        auto* tree = sub ? sub->findChild<QTreeWidget*>(QStringLiteral("trvSch")) : nullptr;
+        auto* upload = sub ? sub->findChild<QPushButton*>(QStringLiteral("CmdUSchedList")) : nullptr;
+        auto* download = sub ? sub->findChild<QPushButton*>(QStringLiteral("cmdDSchedList")) : nullptr;
+        const auto* log = sub ? sub->findChild<QPlainTextEdit*>(QStringLiteral("txtTerm")) : nullptr;
+        if (!tabs || !tree || !upload || !download || !log)
+            return nullptr;
+        Shooter::settle(400);
+        s.clickOnScreen(tabs->tabBar(), tabs->tabBar()->tabRect(1).center());
+        QTreeWidgetItem* first = tree->topLevelItemCount() > 0 ? tree->topLevelItem(0) : nullptr;
+        if (!first) {
+            fail(QStringLiteral("no schedules to upload"));
+            return sub;
+        }
+        // On its number: Space ticks the box of the cell it is on.
+        s.clickOnScreen(tree->viewport(), QPoint(tree->columnViewportPosition(0) + tree->columnWidth(0) / 2,
+                                                 tree->visualItemRect(first).center().y()));
+        s.keysOnScreen({QStringLiteral("space")});
+        if (first->checkState(0) != Qt::Checked) {
+            fail(QStringLiteral("Space did not tick the schedule"));
+            return sub;
+        }
+        s.save(sub, QStringLiteral("frmAccessCtrl-schedule-ticked"));
+        s.clickOnScreen(upload);
+        QElapsedTimer timer;
+        timer.start();
+        while (!log->toPlainText().contains(QLatin1String("Schedule Added")) && timer.elapsed() < 20000)
+            Shooter::settle(100);
+        Shooter::settle(500);
+        if (!log->toPlainText().contains(QLatin1String("Schedule Added")))
+            fail(QStringLiteral("the reader did not take the schedule"));
+        s.save(sub, QStringLiteral("frmAccessCtrl-schedule-uploaded"));
+        static const QRegularExpression leadingNumber(QStringLiteral("\\d+"));
+        const auto number = leadingNumber.match(first->text(0));
+        // The read-back asks where to keep it (sch.log), then the number.
+        const QString digits = number.hasMatch() ? number.captured() : QStringLiteral("1");
+        s.answerWithKeys(
+            {QStringLiteral("s c h period l o g Return"),
+             digits.split(QString(), Qt::SkipEmptyParts).join(QLatin1Char(' ')) + QStringLiteral(" Return")});
+        s.clickOnScreen(download);
+        timer.restart();
+        while (s.keysLeft() && timer.elapsed() < 10000)
+            Shooter::settle(100);
+        if (s.keysLeft())
+            fail(QStringLiteral("the read-back did not ask for the schedule's number"));
+        s.answerWithKeys({});
+        timer.restart();
+        while (!log->toPlainText().contains(QLatin1String("Sunday")) && timer.elapsed() < 20000)
+            Shooter::settle(100);
+        Shooter::settle(500);
+        // The demo companion's schedule 001 opens 07:00-18:00 Monday to Friday
+        // and is closed at the weekend: the reader's days must say the same.
+        const QString text = log->toPlainText();
+        const bool demoWeekdays = first->text(0).startsWith(QLatin1String("001"));
+        for (const char* day :
+             {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"}) {
+            const QString name = QString::fromLatin1(day);
+            const QString times = QLatin1String(day).startsWith('S') ? QStringLiteral("00:00--00:00")
+                                                                     : QStringLiteral("07:00--18:00");
+            if (!text.contains(name))
+                fail(QStringLiteral("the read-back shows no %1").arg(name));
+            else if (demoWeekdays && !text.contains(name.leftJustified(10) + times))
+                fail(QStringLiteral("the read-back does not show %1 %2").arg(name, times));
+        }
+        s.save(sub, QStringLiteral("frmAccessCtrl-schedule-readback"));
+        return sub;
+    };
+}
+
 // Poll & Purge in the poll window with real input: the click, Yes to the
 // erase question, OK to the import's box; then the window with the poll's
 // per-reader summary.
@@ -712,102 +925,8 @@ QList<Shot> pollShots()
              s.answerWithKeys({});
              return sub;
          }},
-        {QStringLiteral("frmSetTime-weekday"),
-         [](Shooter& s) -> QWidget* {
-             // Another weekday than the date's: Set asks first (No here), then
-             // Escape closes the window.
-             auto* sub = qobject_cast<QMdiSubWindow*>(menuWindow(s, "mnuCmdSetTime"));
-             auto* weekday = sub ? sub->findChild<QComboBox*>(QStringLiteral("cboDOW")) : nullptr;
-             auto* set = sub ? sub->findChild<QPushButton*>(QStringLiteral("cmdSet")) : nullptr;
-             if (!weekday || !set)
-                 return nullptr;
-             Shooter::settle(400);
-             const int dateDay = weekday->currentIndex();
-             s.clickOnScreen(weekday);
-             s.keysOnScreen({dateDay == weekday->count() - 1 ? QStringLiteral("Up") : QStringLiteral("Down"),
-                             QStringLiteral("Return")});
-             if (weekday->currentIndex() == dateDay) {
-                 s.fail("frmSetTime-weekday: the weekday did not change");
-                 return sub;
-             }
-             s.save(sub, QStringLiteral("frmSetTime-weekday"));
-             s.answerWithKeys({QStringLiteral("n")});
-             s.clickOnScreen(set);
-             QElapsedTimer timer;
-             timer.start();
-             while (s.keysLeft() && timer.elapsed() < 10000)
-                 Shooter::settle(100);
-             if (s.keysLeft())
-                 s.fail("frmSetTime-weekday: Set did not ask about the weekday");
-             s.answerWithKeys({});
-             const QPointer<QMdiSubWindow> window(sub);
-             s.keysOnScreen({QStringLiteral("Escape")});
-             Shooter::settle(400);
-             if (window && window->isVisible()) {
-                 s.fail("frmSetTime-weekday: Escape did not close the window");
-                 return window;
-             }
-             s.save(&s.window(), QStringLiteral("frmSetTime-escape"));
-             return nullptr;
-         }},
-        {QStringLiteral("frmAccessCtrl-schedule"),
-         [](Shooter& s) -> QWidget* {
-             // The first schedule ticked with the keys and uploaded, then read
-             // back by its number: the reader's answer shows it day by day.
-             auto* sub = qobject_cast<QMdiSubWindow*>(menuWindow(s, "mnuReaderDataAccessCtrl"));
-             auto* tabs = sub ? sub->findChild<QTabWidget*>(QStringLiteral("SSTab1")) : nullptr;
-             auto* tree = sub ? sub->findChild<QTreeWidget*>(QStringLiteral("trvSch")) : nullptr;
-             auto* upload = sub ? sub->findChild<QPushButton*>(QStringLiteral("CmdUSchedList")) : nullptr;
-             auto* download = sub ? sub->findChild<QPushButton*>(QStringLiteral("cmdDSchedList")) : nullptr;
-             if (!tabs || !tree || !upload || !download)
-                 return nullptr;
-             Shooter::settle(400);
-             s.clickOnScreen(tabs->tabBar(), tabs->tabBar()->tabRect(1).center());
-             QTreeWidgetItem* first = tree->topLevelItemCount() > 0 ? tree->topLevelItem(0) : nullptr;
-             if (!first) {
-                 s.fail("frmAccessCtrl-schedule: no schedules to upload");
-                 return sub;
-             }
-             // On its number: Space ticks the box of the cell it is on.
-             s.clickOnScreen(tree->viewport(),
-                             QPoint(tree->columnViewportPosition(0) + tree->columnWidth(0) / 2,
-                                    tree->visualItemRect(first).center().y()));
-             s.keysOnScreen({QStringLiteral("space")});
-             if (first->checkState(0) != Qt::Checked) {
-                 s.fail("frmAccessCtrl-schedule: Space did not tick the schedule");
-                 return sub;
-             }
-             s.save(sub, QStringLiteral("frmAccessCtrl-schedule-ticked"));
-             s.clickOnScreen(upload);
-             Shooter::settle(1000);
-             s.save(sub, QStringLiteral("frmAccessCtrl-schedule-uploaded"));
-             static const QRegularExpression leadingNumber(QStringLiteral("\\d+"));
-             const auto number = leadingNumber.match(first->text(0));
-             // The read-back asks where to keep it (sch.log), then the number.
-             const QString digits = number.hasMatch() ? number.captured() : QStringLiteral("1");
-             s.answerWithKeys({QStringLiteral("s c h period l o g Return"),
-                               digits.split(QString(), Qt::SkipEmptyParts).join(QLatin1Char(' ')) +
-                                   QStringLiteral(" Return")});
-             s.clickOnScreen(download);
-             QElapsedTimer timer;
-             timer.start();
-             while (s.keysLeft() && timer.elapsed() < 10000)
-                 Shooter::settle(100);
-             if (s.keysLeft())
-                 s.fail("frmAccessCtrl-schedule: the read-back did not ask for the schedule's number");
-             s.answerWithKeys({});
-             Shooter::settle(1000);
-             const auto* log = sub->findChild<QPlainTextEdit*>(QStringLiteral("txtTerm"));
-             for (const char* day :
-                  {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"}) {
-                 if (!log || !log->toPlainText().contains(QLatin1String(day)))
-                     s.fail(qPrintable(
-                         QStringLiteral("frmAccessCtrl-schedule: the read-back shows no %1").arg(day)));
-             }
-             s.save(sub, QStringLiteral("frmAccessCtrl-schedule-readback"));
-             Shooter::dismiss(sub);
-             return nullptr;
-         }},
+        {QStringLiteral("frmSetTime-weekday"), setTimeWalk(false)},
+        {QStringLiteral("frmAccessCtrl-schedule"), scheduleWalk()},
         {QStringLiteral("frmPoll-viewfile"),
          [](Shooter& s) -> QWidget* {
              // View Poll File opens the day's poll file, just written, in the editor.
@@ -832,7 +951,7 @@ QList<Shot> pollShots()
              if (!text || text->toPlainText().trimmed().isEmpty())
                  s.fail("frmPoll-viewfile: the editor shows no punches");
              s.save(editor, QStringLiteral("frmPoll-viewfile-editor"));
-             Shooter::dismiss(editor);
+             s.close(editor, QStringLiteral("frmPoll-viewfile-editor"));
              return sub;
          }},
     };
@@ -920,11 +1039,21 @@ int main(int argc, char* argv[])
     QList<Shot> shots = commonShots();
     shots += ctx.CommSettings.Interface == TcpIp ? networkShots() : serialShots();
     if (parser.isSet(screen)) {
-        if (ctx.CommSettings.Interface == TcpIp)
+        if (ctx.CommSettings.Interface == TcpIp) {
+            // Connected to the network reader: Set Time answered Yes and read
+            // back, a schedule uploaded and read back.
+            for (int i = 0; i < shots.size(); ++i) {
+                if (shots.at(i).name == QLatin1String("connect")) {
+                    shots.insert(i + 1, {QStringLiteral("frmSetTime-weekday"), setTimeWalk(true)});
+                    shots.insert(i + 2, {QStringLiteral("frmAccessCtrl-schedule"), scheduleWalk()});
+                    break;
+                }
+            }
             shots += {QStringLiteral("frmInternetReader-grid"),
                       gridWalk("mnuTCPIPReaderSettings", 0, "frmInternetReader-grid")};
-        else
+        } else {
             shots += pollShots();
+        }
     }
     shooter.run(shots);
     return shooter.failures() == 0 ? 0 : 1;
