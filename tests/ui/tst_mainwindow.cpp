@@ -16,10 +16,12 @@
 #include "readersim/SimulatorThread.h"
 #include "session/LineLock.h"
 #include "session/frmSendCmd.h"
+#include "session/frmWLXLogin.h"
 #include "ui/main/GuiOperator.h"
 #include "ui/main/frmAbout.h"
 #include "ui/main/frmCommProp.h"
 #include "ui/main/frmHelp.h"
+#include "ui/main/frmLogon.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -46,6 +48,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 
 using namespace tikora;
 using namespace tikora::test;
@@ -874,6 +877,37 @@ class TestMainWindow : public QObject
                                                            : window.data();
         QTest::keyClick(typedIn, Qt::Key_Escape);
         QTRY_VERIFY2(!window || !window->isVisible(), qPrintable(item + " stays open after Escape"));
+    }
+
+    // The program's own dialogs that no menu item of the main window opens:
+    // the logon at start-up, the network log-in, the editor's Find window.
+    void escapeClosesTheDialogs()
+    {
+        MainFixture f;
+        frmMDI& w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.runCommand(QStringLiteral("mnuTerminalDataTikoraNotepad"));
+        auto* editor = w.findChild<frmEditor*>();
+        QVERIFY(editor);
+        const QList<std::function<QDialog*()>> opens = {
+            [&f, &w] { return new frmLogon(f.ctx(), &w); },
+            [&w] { return new frmWLXLogin(w.session(), &w); },
+            [editor]() -> QDialog* {
+                editor->item(QStringLiteral("mnuSearchFind"))->trigger();
+                return editor->findChild<QDialog*>();
+            },
+        };
+        for (const auto& open : opens) {
+            const QPointer<QDialog> dialog = open();
+            QVERIFY(dialog);
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QWidget* typedIn = QApplication::focusWidget();
+            QTest::keyClick(typedIn && dialog->isAncestorOf(typedIn) ? typedIn : dialog.data(),
+                            Qt::Key_Escape);
+            QTRY_VERIFY2(!dialog || !dialog->isVisible(), qPrintable(dialog->objectName() + " stays open"));
+        }
     }
 
     // Window: Tile, Cascade and the open windows, the active one checked.
