@@ -6,7 +6,7 @@
 #include "cli/PollCommands.h"
 #include "cli/ReaderOptionCommands.h"
 #include "cli/TerminalOperator.h"
-#include "config/ReaderDirectory.h"
+#include "readers/ReaderDirectory.h"
 #include "core/AppContext.h"
 #include "core/ReaderText.h"
 #include "core/SettingRules.h"

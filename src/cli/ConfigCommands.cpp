@@ -2,7 +2,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/TerminalOperator.h"
-#include "config/Detection.h"
+#include "readers/Detection.h"
 #include "core/AppContext.h"
 #include "core/ReaderAddress.h"
 #include "session/ReaderSettings.h"

@@ -2,9 +2,9 @@
 
 #include "cli/CliCommands.h"
 #include "cli/TerminalOperator.h"
-#include "config/ClockSync.h"
-#include "config/NetReaderLogin.h"
-#include "config/OptionSend.h"
+#include "options/ClockSync.h"
+#include "options/NetReaderLogin.h"
+#include "options/OptionSend.h"
 #include "core/AppContext.h"
 #include "protocol/OptionCommands.h"
 #include "session/Availability.h"

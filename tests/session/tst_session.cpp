@@ -3,7 +3,7 @@
 // port image's toggle, link readiness and the choice of the current reader.
 #include "LinkFixture.h"
 #include "SimRig.h"
-#include "config/frmSelTCPReader.h"
+#include "readers/frmSelTCPReader.h"
 #include "core/Wait.h"
 #include "link/NetLink.h"
 #include "link/SerialLink.h"

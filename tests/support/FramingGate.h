@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/Detection.h"
+#include "readers/Detection.h"
 #include "readersim/Simulator.h"
 
 #include <QStringList>

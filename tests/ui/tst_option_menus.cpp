@@ -1,12 +1,12 @@
 // The configuration windows from the main window: each menu item and toolbar
 // button opens its window, on the tab the item names.
 #include "MainFixture.h"
-#include "config/OptionTabsWindow.h"
-#include "config/frmDCSetPassword.h"
-#include "config/frmJProp.h"
-#include "config/frmNetSettings.h"
-#include "config/frmSTAProgram.h"
-#include "config/frmSetTime.h"
+#include "options/OptionTabsWindow.h"
+#include "options/frmDCSetPassword.h"
+#include "options/frmJProp.h"
+#include "options/frmNetSettings.h"
+#include "options/frmSTAProgram.h"
+#include "options/frmSetTime.h"
 
 #include <QMdiSubWindow>
 #include <QTabWidget>
