@@ -10,7 +10,7 @@
 #include "protocol/Framing.h"
 #include "protocol/ListAnswer.h"
 #include "session/LineLock.h"
-#include "session/Maintenance.h"
+#include "options/Maintenance.h"
 #include "session/ReaderList.h"
 #include "session/ReaderSession.h"
 

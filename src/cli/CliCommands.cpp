@@ -12,7 +12,7 @@
 #include "core/SettingRules.h"
 #include "core/Settings.h"
 #include "session/Commands.h"
-#include "session/Maintenance.h"
+#include "options/Maintenance.h"
 #include "session/ReaderSession.h"
 
 #include <QDir>

@@ -13,7 +13,7 @@
 #include "core/ControlChars.h"
 #include "core/Settings.h"
 #include "link/LogFiles.h"
-#include "session/frmSendCmd.h"
+#include "options/frmSendCmd.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -9,7 +9,7 @@
 #include "link/SerialLink.h"
 #include "session/Availability.h"
 #include "session/LineLock.h"
-#include "session/Maintenance.h"
+#include "options/Maintenance.h"
 #include "session/ReaderSession.h"
 #include "session/StatusBar.h"
 

@@ -15,7 +15,7 @@
 #include "polling/frmPoll.h"
 #include "readersim/SimulatorThread.h"
 #include "session/LineLock.h"
-#include "session/frmSendCmd.h"
+#include "options/frmSendCmd.h"
 #include "session/frmWLXLogin.h"
 #include "ui/main/GuiOperator.h"
 #include "ui/main/frmAbout.h"

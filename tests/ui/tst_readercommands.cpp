@@ -2,7 +2,7 @@
 // simulated reader on each interface: what the operator is shown.
 #include "SimRig.h"
 #include "core/Wait.h"
-#include "session/Maintenance.h"
+#include "options/Maintenance.h"
 #include "session/ReaderSession.h"
 #include "ui/main/GuiOperator.h"
 #include "ui/main/frmMDI.h"

@@ -5,7 +5,7 @@
 #include "core/ReaderText.h"
 #include "session/Commands.h"
 #include "session/LineLock.h"
-#include "session/Maintenance.h"
+#include "options/Maintenance.h"
 #include "session/ReaderSession.h"
 
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "session/Maintenance.h"
+#include "options/Maintenance.h"
 
 #include "link/LogFiles.h"
 

@@ -1,6 +1,6 @@
 // The Send Command window against simulated readers, driven through its controls.
 #include "SimRig.h"
-#include "session/frmSendCmd.h"
+#include "options/frmSendCmd.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

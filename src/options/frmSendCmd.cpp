@@ -1,9 +1,9 @@
-#include "session/frmSendCmd.h"
+#include "options/frmSendCmd.h"
 
 #include "core/AppContext.h"
 #include "core/CloseWindow.h"
 #include "core/PictureButton.h"
-#include "session/Maintenance.h"
+#include "options/Maintenance.h"
 #include "session/ReaderSession.h"
 
 #include <QCheckBox>
