@@ -10,7 +10,6 @@
 #include "protocol/Framing.h"
 #include "protocol/ListAnswer.h"
 #include "session/LineLock.h"
-#include "options/Maintenance.h"
 #include "session/ReaderList.h"
 #include "session/ReaderSession.h"
 

@@ -14,7 +14,7 @@
 #include "polling/PollFile.h"
 #include "polling/PollFileWriter.h"
 #include "session/Availability.h"
-#include "options/Maintenance.h"
+#include "session/ReaderList.h"
 #include "session/ReaderSession.h"
 
 #include <QDir>

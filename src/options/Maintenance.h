@@ -5,8 +5,6 @@
 
 namespace tikora {
 
-class AppContext;
-
 class ReaderSession;
 
 // How a one-shot command ended, for front ends that report it (the command
@@ -29,12 +27,6 @@ Outcome GetNetworkSettings(ReaderSession& session);
 Outcome GetReaderVersion(ReaderSession& session);
 // Commands > "R&eset Reader", after a warning.
 Outcome ResetReader(ReaderSession& session);
-// The reader a command to the current reader reaches, as a warning names it:
-// "Front at address 005", "Gate (10.0.0.9)", "the reader on port 2".
-QString CurrentReaderText(const AppContext& ctx);
-// The readers of the RS485 reader list, as a warning names them (the first
-// ten, then how many more); the rows a walk skips are not among them.
-QString ReaderListText(AppContext& ctx);
 // The counters answer of "z" on the serial interfaces (the port is open and
 // the caller holds the line); "" when the send failed or nothing came.
 QString RequestCounters(ReaderSession& session);

@@ -20,7 +20,7 @@
 #include "session/Availability.h"
 #include "session/Commands.h"
 #include "session/LineLock.h"
-#include "options/Maintenance.h"
+#include "session/ReaderList.h"
 #include "session/ReaderSession.h"
 
 #include <QDir>

@@ -6,6 +6,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 
 namespace tikora {
 
@@ -58,6 +59,37 @@ std::optional<ReaderList> GetRecordset(AppContext& ctx)
         list.readers.append({id, qint16(address)});
     }
     return list;
+}
+
+QString CurrentReaderText(const AppContext& ctx)
+{
+    switch (ctx.CommSettings.Interface) {
+    case RS485:
+        return QStringLiteral("%1 at address %2")
+            .arg(ctx.CurrentReader.ID.isEmpty() ? QStringLiteral("the reader") : ctx.CurrentReader.ID)
+            .arg(ctx.CurrentReader.Address, 3, 10, QLatin1Char('0'));
+    case TcpIp:
+        return QStringLiteral("%1 (%2)").arg(ctx.CurrentNetReader.Name, ctx.CurrentNetReader.IPAddress);
+    default:
+        return ctx.CurrentReader.ID.isEmpty()
+                   ? QStringLiteral("the reader on port %1").arg(ctx.CommSettings.Port)
+                   : QStringLiteral("%1 on port %2").arg(ctx.CurrentReader.ID).arg(ctx.CommSettings.Port);
+    }
+}
+
+QString ReaderListText(AppContext& ctx)
+{
+    QStringList names;
+    const std::optional<ReaderList> list = GetRecordset(ctx);
+    const qsizetype count = list ? list->readers.size() : 0;
+    for (qsizetype i = 0; i < count && i < 10; ++i) {
+        const ListedReader& reader = list->readers.at(i);
+        names << QStringLiteral("%1 (%2)").arg(reader.id).arg(reader.address, 3, 10, QLatin1Char('0'));
+    }
+    QString text = QStringLiteral("every reader of the reader list: ") + names.join(QStringLiteral(", "));
+    if (count > 10)
+        text += QStringLiteral(" and %1 more").arg(count - 10);
+    return text;
 }
 
 } // namespace tikora

@@ -48,4 +48,11 @@ struct ReaderList
 // has been shown).
 std::optional<ReaderList> GetRecordset(AppContext& ctx);
 
+// The reader a command to the current reader reaches, as a warning names it:
+// "Front at address 005", "Gate (10.0.0.9)", "the reader on port 2".
+QString CurrentReaderText(const AppContext& ctx);
+// The readers of the RS485 reader list, as a warning names them (the first
+// ten, then how many more); the rows a walk skips are not among them.
+QString ReaderListText(AppContext& ctx);
+
 } // namespace tikora
