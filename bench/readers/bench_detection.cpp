@@ -3,8 +3,8 @@
 // MachineSpeed x 10 ms after sending plus 6 x PollTimeOut ms of waiting) plus
 // 5%. Prints measured against arithmetic; exits 1 when over the bound.
 #include "TestHome.h"
-#include "readers/Detection.h"
 #include "core/Settings.h"
+#include "readers/Detection.h"
 #include "readersim/SimulatorThread.h"
 #include "session/ReaderSession.h"
 

@@ -6,13 +6,13 @@
 #include "cli/PollCommands.h"
 #include "cli/ReaderOptionCommands.h"
 #include "cli/TerminalOperator.h"
-#include "readers/ReaderDirectory.h"
 #include "core/AppContext.h"
 #include "core/ReaderText.h"
 #include "core/SettingRules.h"
 #include "core/Settings.h"
-#include "session/Commands.h"
 #include "options/Maintenance.h"
+#include "readers/ReaderDirectory.h"
+#include "session/Commands.h"
 #include "session/ReaderSession.h"
 
 #include <QDir>

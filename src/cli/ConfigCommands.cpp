@@ -2,9 +2,9 @@
 
 #include "cli/CliCommands.h"
 #include "cli/TerminalOperator.h"
-#include "readers/Detection.h"
 #include "core/AppContext.h"
 #include "core/ReaderAddress.h"
+#include "readers/Detection.h"
 #include "session/ReaderSettings.h"
 
 #include <QRegularExpression>

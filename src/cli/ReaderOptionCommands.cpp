@@ -2,10 +2,10 @@
 
 #include "cli/CliCommands.h"
 #include "cli/TerminalOperator.h"
+#include "core/AppContext.h"
 #include "options/ClockSync.h"
 #include "options/NetReaderLogin.h"
 #include "options/OptionSend.h"
-#include "core/AppContext.h"
 #include "protocol/OptionCommands.h"
 #include "session/Availability.h"
 #include "session/Commands.h"

@@ -1,8 +1,8 @@
 #include "options/OptionTabsWindow.h"
 
+#include "core/AppContext.h"
 #include "options/OptionSend.h"
 #include "options/OptionWidgets.h"
-#include "core/AppContext.h"
 #include "protocol/OptionCommands.h"
 #include "session/ReaderSession.h"
 

@@ -1,10 +1,10 @@
 #include "options/frmDCSetPassword.h"
 
-#include "options/DCPassword.h"
-#include "options/OptionWidgets.h"
 #include "core/AppContext.h"
 #include "core/CloseWindow.h"
 #include "core/PictureButton.h"
+#include "options/DCPassword.h"
+#include "options/OptionWidgets.h"
 #include "session/ReaderSession.h"
 
 #include <QCloseEvent>

@@ -1,12 +1,12 @@
 #include "options/frmNetSettings.h"
 
-#include "options/NetReaderLogin.h"
-#include "options/OptionSend.h"
-#include "options/OptionWidgets.h"
 #include "core/AppContext.h"
 #include "core/CenterForm.h"
 #include "core/CloseWindow.h"
 #include "core/PictureButton.h"
+#include "options/NetReaderLogin.h"
+#include "options/OptionSend.h"
+#include "options/OptionWidgets.h"
 #include "protocol/OptionCommands.h"
 #include "session/ReaderSession.h"
 

@@ -1,10 +1,10 @@
 #include "options/frmSTAProgram.h"
 
-#include "options/OptionSend.h"
-#include "options/OptionWidgets.h"
 #include "core/AppContext.h"
 #include "core/CloseWindow.h"
 #include "core/PictureButton.h"
+#include "options/OptionSend.h"
+#include "options/OptionWidgets.h"
 #include "protocol/OptionCommands.h"
 #include "session/ReaderSession.h"
 

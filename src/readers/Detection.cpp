@@ -1,6 +1,5 @@
 #include "readers/Detection.h"
 
-#include "readers/LineChoices.h"
 #include "core/AppContext.h"
 #include "core/ControlChars.h"
 #include "core/ReaderAddress.h"
@@ -8,6 +7,7 @@
 #include "link/PortSettings.h"
 #include "protocol/Framing.h"
 #include "protocol/MaintenanceTexts.h"
+#include "readers/LineChoices.h"
 #include "session/LineLock.h"
 #include "session/ReaderSession.h"
 

@@ -1,9 +1,9 @@
 #include "readers/PortCombo.h"
 
-#include "readers/LineChoices.h"
 #include "core/AppContext.h"
 #include "core/Settings.h"
 #include "link/PortSettings.h"
+#include "readers/LineChoices.h"
 
 #include <QComboBox>
 #include <QSerialPortInfo>

@@ -1,11 +1,11 @@
 #include "readers/frmCommTest.h"
 
-#include "readers/LineChoices.h"
-#include "readers/PortCombo.h"
 #include "core/AppContext.h"
 #include "core/CenterForm.h"
 #include "core/PictureButton.h"
 #include "core/ReaderAddress.h"
+#include "readers/LineChoices.h"
+#include "readers/PortCombo.h"
 #include "session/ReaderList.h"
 #include "session/ReaderSession.h"
 

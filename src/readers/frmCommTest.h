@@ -1,7 +1,7 @@
 #pragma once
 
-#include "readers/Detection.h"
 #include "core/WindowGuard.h"
+#include "readers/Detection.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #include "readers/frmInternetReader.h"
 
-#include "readers/ReaderGrid.h"
 #include "core/AppContext.h"
 #include "core/CloseWindow.h"
+#include "readers/ReaderGrid.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,14 +1,14 @@
 #include "readers/frmReaderSetup.h"
 
+#include "core/AppContext.h"
+#include "core/CloseWindow.h"
+#include "core/ReaderAddress.h"
+#include "core/Settings.h"
 #include "readers/Detection.h"
 #include "readers/LineChoices.h"
 #include "readers/PortCombo.h"
 #include "readers/ReaderGrid.h"
 #include "readers/frmCommTest.h"
-#include "core/AppContext.h"
-#include "core/CloseWindow.h"
-#include "core/ReaderAddress.h"
-#include "core/Settings.h"
 #include "session/ReaderSession.h"
 
 #include <QCloseEvent>

@@ -1,10 +1,10 @@
 #include "readers/frmSelReader.h"
 
-#include "readers/ReaderDirectory.h"
-#include "readers/ReaderGrid.h"
 #include "core/AppContext.h"
 #include "core/CenterForm.h"
 #include "core/PictureButton.h"
+#include "readers/ReaderDirectory.h"
+#include "readers/ReaderGrid.h"
 #include "session/ReaderSession.h"
 
 #include <QHBoxLayout>

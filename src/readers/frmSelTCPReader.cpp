@@ -1,9 +1,9 @@
 #include "readers/frmSelTCPReader.h"
 
-#include "readers/ReaderDirectory.h"
 #include "core/AppContext.h"
 #include "core/CenterForm.h"
 #include "core/PictureButton.h"
+#include "readers/ReaderDirectory.h"
 #include "session/ReaderSession.h"
 
 #include <QComboBox>

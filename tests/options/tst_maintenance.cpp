@@ -3,9 +3,9 @@
 #include "SimRig.h"
 #include "core/ControlChars.h"
 #include "core/ReaderText.h"
+#include "options/Maintenance.h"
 #include "session/Commands.h"
 #include "session/LineLock.h"
-#include "options/Maintenance.h"
 #include "session/ReaderSession.h"
 
 #include <QTemporaryDir>

@@ -2,6 +2,9 @@
 // their controls: what reaches the reader (its state and the bytes on the
 // line), what the response box shows, and the values refused before sending.
 #include "SimRig.h"
+#include "core/ControlChars.h"
+#include "core/Settings.h"
+#include "link/LogFiles.h"
 #include "options/DCPassword.h"
 #include "options/OptionTabsWindow.h"
 #include "options/OptionWidgets.h"
@@ -9,11 +12,8 @@
 #include "options/frmJProp.h"
 #include "options/frmNetSettings.h"
 #include "options/frmSTAProgram.h"
-#include "options/frmSetTime.h"
-#include "core/ControlChars.h"
-#include "core/Settings.h"
-#include "link/LogFiles.h"
 #include "options/frmSendCmd.h"
+#include "options/frmSetTime.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -2,11 +2,11 @@
 // readers on a pseudo-terminal.
 #include "FramingGate.h"
 #include "SimRig.h"
-#include "readers/Detection.h"
-#include "readers/LineChoices.h"
 #include "core/ControlChars.h"
 #include "core/Settings.h"
 #include "link/SerialLink.h"
+#include "readers/Detection.h"
+#include "readers/LineChoices.h"
 #include "session/LineLock.h"
 #include "session/ReaderSession.h"
 

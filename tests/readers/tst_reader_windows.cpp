@@ -2,6 +2,10 @@
 // simulated readers and a real settings database.
 #include "FramingGate.h"
 #include "SimRig.h"
+#include "core/Settings.h"
+#include "core/Wait.h"
+#include "link/PortSettings.h"
+#include "link/SerialLink.h"
 #include "readers/PortCombo.h"
 #include "readers/ReaderGrid.h"
 #include "readers/frmCommTest.h"
@@ -9,10 +13,6 @@
 #include "readers/frmReaderSetup.h"
 #include "readers/frmSelReader.h"
 #include "readers/frmSelTCPReader.h"
-#include "core/Settings.h"
-#include "core/Wait.h"
-#include "link/PortSettings.h"
-#include "link/SerialLink.h"
 #include "session/ReaderSession.h"
 
 #include <QApplication>

@@ -3,13 +3,13 @@
 // port image's toggle, link readiness and the choice of the current reader.
 #include "LinkFixture.h"
 #include "SimRig.h"
-#include "readers/frmSelTCPReader.h"
 #include "core/Wait.h"
 #include "link/NetLink.h"
 #include "link/SerialLink.h"
+#include "options/Maintenance.h"
+#include "readers/frmSelTCPReader.h"
 #include "session/Availability.h"
 #include "session/LineLock.h"
-#include "options/Maintenance.h"
 #include "session/ReaderSession.h"
 #include "session/StatusBar.h"
 
