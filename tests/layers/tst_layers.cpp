@@ -138,19 +138,19 @@ class TestLayers : public QObject
                                              << "session/ReaderSession.h" << false;
         QTest::newRow("engine, layer beside") << "engine"
                                               << "polling"
-                                              << "config/Detection.h" << false;
+                                              << "readers/Detection.h" << false;
         QTest::newRow("engine, own window header") << "engine"
                                                    << "session"
-                                                   << "session/frmSendCmd.h" << false;
+                                                   << "session/frmWLXLogin.h" << false;
         QTest::newRow("window, window of a layer below") << "windows"
                                                          << "polling"
-                                                         << "session/frmSendCmd.h" << true;
+                                                         << "session/frmWLXLogin.h" << true;
         QTest::newRow("window, a layer its windows may use") << "windows"
                                                              << "polling"
-                                                             << "config/Detection.h" << true;
+                                                             << "readers/Detection.h" << true;
         QTest::newRow("engine, what only the windows may use") << "engine"
                                                                << "polling"
-                                                               << "config/Detection.h" << false;
+                                                               << "readers/Detection.h" << false;
         QTest::newRow("not a file of the program") << "engine"
                                                    << "core"
                                                    << "readersim/Simulator.h" << true;
@@ -169,7 +169,7 @@ class TestLayers : public QObject
                                                     << "ReaderSession.h" << true;
         QTest::newRow("relative, window header") << "engine"
                                                  << "polling"
-                                                 << "../session/frmSendCmd.h" << false;
+                                                 << "../session/frmWLXLogin.h" << false;
         QTest::newRow("relative twice over, layer above") << "engine"
                                                           << "link"
                                                           << "./../link/../session/ReaderSession.h" << false;
@@ -213,15 +213,15 @@ class TestLayers : public QObject
         QFETCH(bool, allowed);
         const auto table =
             parseLayerTable("core:\nlink: core\nsession: core link\npolling: core link session | "
-                            "config\nconfig: core link session\n");
+                            "readers\nreaders: core link session\n");
         QVERIFY(table);
         const QString root = "/tree/src";
         const QList<LayeredSource> sources = {
             {kind, layer, root + "/" + layer + "/File.cpp"},
             {"engine", "session", root + "/session/ReaderSession.h"},
-            {"windows", "session", root + "/session/frmSendCmd.h"},
+            {"windows", "session", root + "/session/frmWLXLogin.h"},
             {"engine", "link", root + "/link/SerialLink.h"},
-            {"engine", "config", root + "/config/Detection.h"},
+            {"engine", "readers", root + "/readers/Detection.h"},
         };
         const QString first = sources.first().path;
         const auto contents = [&](const QString& path) {
@@ -241,8 +241,8 @@ class TestLayers : public QObject
     void unusedEdgesAreNamed()
     {
         const auto table =
-            parseLayerTable("core:\nlink: core\nsession: core link\npolling: core link session | config\n"
-                            "config: core\n");
+            parseLayerTable("core:\nlink: core\nsession: core link\npolling: core link session | readers\n"
+                            "readers: core\n");
         QVERIFY(table);
         const QString root = "/tree/src";
         const QList<LayeredSource> sources = {
@@ -251,18 +251,18 @@ class TestLayers : public QObject
             {"engine", "polling", root + "/polling/PollEngine.cpp"},
             {"windows", "polling", root + "/polling/frmPoll.cpp"},
             {"engine", "core", root + "/core/Clock.h"},
-            {"engine", "config", root + "/config/Detection.h"},
+            {"engine", "readers", root + "/readers/Detection.h"},
         };
         const QHash<QString, QString> files = {
             {root + "/link/SerialLink.cpp", "#include \"core/Clock.h\"\n"},
             {root + "/session/ReaderSession.cpp",
              "#include <link/SerialLink.cpp>\n#include \"../core/Clock.h\"\n"},
             {root + "/polling/PollEngine.cpp", "#include \"session/ReaderSession.cpp\"\n"},
-            {root + "/config/Detection.h", "#include \"core/Clock.h\"\n"},
+            {root + "/readers/Detection.h", "#include \"core/Clock.h\"\n"},
         };
         const auto contents = [&](const QString& path) { return files.value(path); };
         QCOMPARE(unusedEdges(*table, sources, root, contents),
-                 (QStringList{"polling -> config (windows)", "polling -> core", "polling -> link"}));
+                 (QStringList{"polling -> core", "polling -> link", "polling -> readers (windows)"}));
     }
 
     // Only the session (and the files the table names) may name a link
@@ -291,8 +291,8 @@ class TestLayers : public QObject
         QTest::newRow("in a comment") << "protocol"
                                       << "protocol/OptionCommands.h"
                                       << "bool networkOnly = false; // sent with SendNet" << true;
-        QTest::newRow("a longer name") << "config"
-                                       << "config/Detection.cpp"
+        QTest::newRow("a longer name") << "readers"
+                                       << "readers/Detection.cpp"
                                        << "int SendSerialCount = 0;" << true;
     }
     void linePrimitivesOutsideTheSession()
@@ -321,9 +321,9 @@ class TestLayers : public QObject
             {"link/SerialLink.cpp", "#include <session/ReaderSession.h>\n"},
             {"link/NetLink.cpp", "#include \"../session/ReaderSession.h\"\n"},
             {"session/ReaderSession.h", "#include \"SerialLink.h\"\n#include \"../link/SerialLink.cpp\"\n"},
-            {"session/frmSendCmd.h", "#include <QMessageBox>\n"},
-            {"config/Detection.cpp",
-             "#include \"session/ReaderSession.h\"\n#include \"../session/frmSendCmd.h\"\n"
+            {"session/frmWLXLogin.h", "#include <QMessageBox>\n"},
+            {"readers/Detection.cpp",
+             "#include \"session/ReaderSession.h\"\n#include \"../session/frmWLXLogin.h\"\n"
              "#include <QtWidgets/QMessageBox>\n#include \"QtGui/qcolor.h\"\n"
              "void probe(Session& s) { s.serial().SendSerial(\"V\\r\"); } // not ReceiveNet\n"},
         };
@@ -338,7 +338,7 @@ class TestLayers : public QObject
             sources.append({it.key().contains("/frm") ? "windows" : "engine", layer, path});
         }
         const auto table =
-            parseLayerTable("core:\nlink: core\nsession: core link\nconfig: core link session\n"
+            parseLayerTable("core:\nlink: core\nsession: core link\nreaders: core link session\n"
                             "= primitives: SendSerial ReceiveNet\n= primitives allowed in: session\n");
         QVERIFY(table);
         const QSet<QString> windowHeaders = {"QMessageBox", "QtWidgets/QMessageBox", "qcolor.h",
@@ -346,23 +346,24 @@ class TestLayers : public QObject
 
         QStringList layers = texts(checkLayers(*table, sources, root, windowHeaders, readFile));
         layers.sort();
-        QCOMPARE(layers,
-                 (QStringList{
-                     "config/Detection.cpp: \"../session/frmSendCmd.h\" is a window header in an engine file",
-                     "config/Detection.cpp: \"QtGui/qcolor.h\" is a Qt widget, GUI or printing header in an "
-                     "engine file",
-                     "config/Detection.cpp: \"QtWidgets/QMessageBox\" is a Qt widget, GUI or printing header "
-                     "in an engine file",
-                     "link/NetLink.cpp: \"../session/ReaderSession.h\" belongs to layer session, which link "
-                     "(engine) may not use",
-                     "link/SerialLink.cpp: \"session/ReaderSession.h\" belongs to layer session, which link "
-                     "(engine) may not use",
-                 }));
+        QCOMPARE(
+            layers,
+            (QStringList{
+                "link/NetLink.cpp: \"../session/ReaderSession.h\" belongs to layer session, which link "
+                "(engine) may not use",
+                "link/SerialLink.cpp: \"session/ReaderSession.h\" belongs to layer session, which link "
+                "(engine) may not use",
+                "readers/Detection.cpp: \"../session/frmWLXLogin.h\" is a window header in an engine file",
+                "readers/Detection.cpp: \"QtGui/qcolor.h\" is a Qt widget, GUI or printing header in an "
+                "engine file",
+                "readers/Detection.cpp: \"QtWidgets/QMessageBox\" is a Qt widget, GUI or printing header "
+                "in an engine file",
+            }));
         QCOMPARE(unusedEdges(*table, sources, root, readFile),
-                 (QStringList{"config -> core", "config -> link", "link -> core", "session -> core"}));
+                 (QStringList{"link -> core", "readers -> core", "readers -> link", "session -> core"}));
         QCOMPARE(
             texts(checkLinePrimitives(*table, sources, root, readFile)),
-            QStringList{"config/Detection.cpp: \"SendSerial\" is a primitive of the link layer: only the "
+            QStringList{"readers/Detection.cpp: \"SendSerial\" is a primitive of the link layer: only the "
                         "session names it"});
     }
 
