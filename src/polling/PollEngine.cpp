@@ -8,7 +8,6 @@
 #include "core/Wait.h"
 #include "link/AnswerReader.h"
 #include "link/LogFiles.h"
-#include "link/NetLink.h"
 #include "link/PortMessages.h"
 #include "link/SerialLink.h"
 #include "link/TextSink.h"
@@ -32,13 +31,20 @@ namespace tikora {
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
-const QByteArray AckByte(1, ctl::ACK);
 // A DC record: twelve digits and at least one character of card data.
 constexpr qsizetype ShortestRecord = 13;
 
 QString address3(qint16 address)
 {
     return QStringLiteral("%1").arg(address, 3, 10, QLatin1Char('0'));
+}
+
+// How a row of the reader list is named, whatever its address holds: the
+// label of its target (ReaderTarget::label) for a reader address, and a row
+// stored before addresses were checked by its number all the same.
+QString rowLabel(qint16 address)
+{
+    return QStringLiteral("Reader at address ") + address3(address);
 }
 
 // What a failed answer says about the reader, after "Reader at address 001 ".
@@ -166,17 +172,19 @@ void PollEngine::respond(const QString& line)
 
 void PollEngine::noteNotErased(const ReaderPollOutcome& outcome, const QString& why)
 {
-    // Readers at addresses are named; the one reader of a line or connection needs no name.
-    const QString addressed = readerLabel(Via::Framed, 0).chopped(3);
-    m_notErased << (outcome.reader.startsWith(addressed) ||
-                            outcome.reader.startsWith(readerLabel(Via::Net, 0))
+    // Readers at addresses are named, and network readers polled side by side
+    // (their label carries the name); the one reader of a line or connection
+    // needs no name.
+    const QString addressed = rowLabel(0).chopped(3);
+    const QString network = ReaderTarget::network().label();
+    m_notErased << (outcome.reader.startsWith(addressed) || outcome.reader.startsWith(network)
                         ? asClause(outcome.reader) + QStringLiteral(": ") + why
                         : why);
 }
 
 void PollEngine::notRespondingLine(qint16 Addr, const QString& failure)
 {
-    respond(QStringLiteral("Reader at address ") + address3(Addr) + failure);
+    respond(rowLabel(Addr) + failure);
 }
 
 ReaderPollOutcome& PollEngine::beginOutcome(const QString& reader)
@@ -187,17 +195,10 @@ ReaderPollOutcome& PollEngine::beginOutcome(const QString& reader)
     return m_outcomes.last();
 }
 
-QString PollEngine::readerLabel(Via via, qint16 address) const
+QString PollEngine::labelOf(const ReaderTarget& target) const
 {
-    switch (via) {
-    case Via::Framed:
-        return QStringLiteral("Reader at address ") + address3(address);
-    case Via::Net:
-        return m_netLabel.isEmpty() ? QStringLiteral("Network reader") : m_netLabel;
-    case Via::Serial:
-        break;
-    }
-    return QStringLiteral("Reader");
+    // A network reader polled beside others goes by its name.
+    return target.isNet() && !m_netLabel.isEmpty() ? m_netLabel : target.label();
 }
 
 // --- the buttons ---------------------------------------------------------
@@ -299,14 +300,14 @@ void PollEngine::Purge()
     }
     m_running = true;
     bool sent = false;
-    if (tcp) {
-        sent = m_session.net().SendNet("cl\r\n");
-    } else if (portReady) {
-        // STA readers take the erase in their own frame; DC readers unaddressed.
-        const QByteArray command =
-            m_ctx.AppSettings.ReaderMode == ModeSTA ? m_session.frame("cl") : frameUnaddressed("cl");
-        sent = m_session.serial().SendSerial(command);
-        if (!sent)
+    if (tcp || portReady) {
+        // STA readers take the erase in their own frame; DC readers hear it
+        // unaddressed. A network reader takes it with CR LF here.
+        ReaderTarget target = m_session.currentTarget();
+        if (m_ctx.AppSettings.ReaderMode != ModeSTA)
+            target = target.withoutAddress();
+        sent = m_session.send(target, ReaderRequest{.text = "cl", .netLineEnd = NetLineEnd::CrLf});
+        if (!sent && !tcp)
             respond(QStringLiteral("Unable to send ERASE command."));
     }
     ReaderPollOutcome& outcome = beginOutcome(QStringLiteral("Reader"));
@@ -522,7 +523,7 @@ void PollEngine::PollSTA(bool PollAPurge)
         }
         // Readers the walk did not reach appear in the summary as such.
         for (qsizetype i = m_outcomes.size(); i < m_readers.size(); ++i) {
-            ReaderPollOutcome& skipped = beginOutcome(readerLabel(Via::Framed, m_readers.at(i).Address));
+            ReaderPollOutcome& skipped = beginOutcome(rowLabel(m_readers.at(i).Address));
             skipped.problem = QStringLiteral("the poll was stopped before this reader");
             if (PollAPurge)
                 skipped.erase = ReaderPollOutcome::Erase::NotErased;
@@ -566,50 +567,29 @@ void PollEngine::PollNetworkReaders(bool PollAPurge)
     }
 }
 
-bool PollEngine::sendListCommand(Via via, qint16 address, const QByteArray& command)
+bool PollEngine::sendListCommand(const ReaderTarget& target, const QByteArray& command)
 {
-    switch (via) {
-    case Via::Framed:
-        return m_session.serial().SendSerial(frameAddressed(address, command));
-    case Via::Net:
-        return m_session.net().SendNet(command + "\r\n");
-    case Via::Serial:
-        break;
-    }
-    return m_session.serial().SendSerial(frameUnaddressed(command));
+    // A network reader takes the listing commands with CR LF.
+    return m_session.send(target, ReaderRequest{.text = command, .netLineEnd = NetLineEnd::CrLf});
 }
 
-Answer PollEngine::receiveListAnswer(Via via, WithoutEnd withoutEnd)
+Answer PollEngine::receiveListAnswer(const ReaderTarget& target, WithoutEnd withoutEnd)
 {
-    switch (via) {
-    case Via::Framed:
-        return m_session.serial().ReceiveSerial(AnswerShape::framed());
-    case Via::Net:
-        return m_session.net().ReceiveNet(AnswerShape::record(withoutEnd));
-    case Via::Serial:
-        break;
-    }
-    return m_session.serial().ReceiveSerial(AnswerShape::record(withoutEnd));
+    return m_session.receive(target,
+                             target.addressed() ? AnswerShape::framed() : AnswerShape::record(withoutEnd));
 }
 
-PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, AnswerKind kind, QString* why)
+PollEngine::ListingEnd PollEngine::readListing(const ReaderTarget& target, AnswerKind kind, QString* why)
 {
-    const bool framed = via == Via::Framed;
-    const QString who = readerLabel(via, address);
-    const auto discard = [&] {
-        if (via == Via::Net)
-            m_session.net().DiscardInput();
-        else
-            m_session.serial().DiscardInput();
-    };
-    const auto pending = [&] {
-        return via == Via::Net ? m_session.net().hasPendingInput() : m_session.serial().hasPendingInput();
-    };
+    const bool framed = target.addressed();
+    const QString who = labelOf(target);
+    const auto discard = [&] { m_session.discardInput(target); };
+    const auto pending = [&] { return m_session.hasPendingInput(target); };
 
     m_listingLost = false;
     // Whatever waits on the line belongs to an earlier exchange.
     discard();
-    if (!sendListCommand(via, address, "lr"))
+    if (!sendListCommand(target, "lr"))
         return ListingEnd::SendFailed;
     if (framed) {
         // An addressed reader confirms the rewind; this tells a missing or
@@ -617,7 +597,7 @@ PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, AnswerKi
         // holds the ACK confirms it (bare, framed, with noise around it);
         // another answer is asked again like a record.
         for (int tries = 0;; ++tries) {
-            const Answer rewound = receiveListAnswer(via, WithoutEnd::Incomplete);
+            const Answer rewound = receiveListAnswer(target, WithoutEnd::Incomplete);
             if (rewoundAck(rewound))
                 break;
             if (m_ctx.StopRequested)
@@ -635,7 +615,7 @@ PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, AnswerKi
                 return ListingEnd::Broken;
             }
             discard();
-            if (!sendListCommand(via, address, "lr"))
+            if (!sendListCommand(target, "lr"))
                 return ListingEnd::SendFailed;
         }
     }
@@ -666,10 +646,10 @@ PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, AnswerKi
         if (framed || !pending()) {
             if (framed)
                 discard();
-            if (!sendListCommand(via, address, "l"))
+            if (!sendListCommand(target, "l"))
                 return ListingEnd::SendFailed;
         }
-        const Answer answer = receiveListAnswer(via, withoutEnd());
+        const Answer answer = receiveListAnswer(target, withoutEnd());
         if (!answer.whole() && m_ctx.StopRequested)
             return ListingEnd::Stopped;
         ListAnswer judged =
@@ -694,7 +674,7 @@ PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, AnswerKi
                 takeRecord(answer.bytes, kind);
                 taken.append(answer.bytes);
             }
-            if (framed && !m_session.serial().SendSerial(AckByte))
+            if (framed && !m_session.acknowledge(target))
                 return ListingEnd::SendFailed;
             continue;
         }
@@ -708,7 +688,7 @@ PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, AnswerKi
             // as the outcome.
             m_listingEnded = true;
             if (framed)
-                m_session.serial().SendSerial(AckByte); // the reader waits for it after any data answer
+                m_session.acknowledge(target); // the reader waits for it after any data answer
             return ListingEnd::Complete;
         }
 
@@ -726,7 +706,7 @@ PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, AnswerKi
             // Unaddressed readers move on at every "l": read the listing
             // again from the start and check the records already taken.
             discard();
-            if (!sendListCommand(via, address, "lr"))
+            if (!sendListCommand(target, "lr"))
                 return ListingEnd::SendFailed;
             if (!taken.isEmpty())
                 checking = 0;
@@ -734,7 +714,7 @@ PollEngine::ListingEnd PollEngine::readListing(Via via, qint16 address, AnswerKi
     }
 }
 
-void PollEngine::finishListing(ListingEnd end, const QString& why, bool purge, Via via, qint16 address)
+void PollEngine::finishListing(ListingEnd end, const QString& why, bool purge, const ReaderTarget& target)
 {
     ReaderPollOutcome& outcome = m_outcomes.last();
     outcome.records = m_written - outcome.records; // it held the count at the start
@@ -747,8 +727,8 @@ void PollEngine::finishListing(ListingEnd end, const QString& why, bool purge, V
         break;
     case ListingEnd::Broken:
         outcome.problem = readerDid(why);
-        if (via == Via::Framed)
-            notRespondingLine(address, QLatin1Char(' ') + why);
+        if (target.addressed())
+            respond(outcome.reader + QLatin1Char(' ') + why);
         else if (why == QLatin1String("is not responding.") && m_netLabel.isEmpty())
             respond(QStringLiteral("Reader did not respond!"));
         else
@@ -775,9 +755,8 @@ void PollEngine::finishListing(ListingEnd end, const QString& why, bool purge, V
         break;
     }
     if (notErased.isEmpty()) {
-        const bool sent =
-            via == Via::Net ? m_session.net().SendNet("cl\r") : sendListCommand(via, address, "cl");
-        if (sent) {
+        // After a listing a network reader takes the erase with CR alone.
+        if (m_session.send(target, ReaderRequest{.text = "cl"})) {
             outcome.erase = ReaderPollOutcome::Erase::Erased;
             return;
         }
@@ -793,19 +772,22 @@ void PollEngine::finishListing(ListingEnd end, const QString& why, bool purge, V
 void PollEngine::PollReader(AnswerKind PollMsg, bool PollAPurge)
 {
     m_done = false;
-    ReaderPollOutcome& outcome = beginOutcome(readerLabel(Via::Serial, NoAddress));
+    // DC readers, and STA on RS232, are polled unaddressed (on RS485 every
+    // reader of the line hears it).
+    const ReaderTarget target = ReaderTarget::unaddressed();
+    ReaderPollOutcome& outcome = beginOutcome(labelOf(target));
     outcome.records = m_written;
     QString why;
-    const ListingEnd end = readListing(Via::Serial, NoAddress, PollMsg, &why);
+    const ListingEnd end = readListing(target, PollMsg, &why);
     m_done = end == ListingEnd::Complete;
-    finishListing(end, why, PollAPurge, Via::Serial, NoAddress);
+    finishListing(end, why, PollAPurge, target);
 }
 
 void PollEngine::PollSingleAddr(qint16 Addr, bool PollAPurge)
 {
     m_done = false;
     respond(QStringLiteral("Polling reader at address ") + address3(Addr) + QStringLiteral("..."));
-    ReaderPollOutcome& outcome = beginOutcome(readerLabel(Via::Framed, Addr));
+    ReaderPollOutcome& outcome = beginOutcome(rowLabel(Addr));
     outcome.records = m_written;
     if (!isReaderAddress(Addr)) {
         // Framed, it would reach another reader: a row of the list that was
@@ -819,21 +801,23 @@ void PollEngine::PollSingleAddr(qint16 Addr, bool PollAPurge)
         }
         return;
     }
+    const ReaderTarget target = ReaderTarget::at(Addr);
     QString why;
-    const ListingEnd end = readListing(Via::Framed, Addr, AnswerKind::STA, &why);
+    const ListingEnd end = readListing(target, AnswerKind::STA, &why);
     m_done = end == ListingEnd::Complete;
-    finishListing(end, why, PollAPurge, Via::Framed, Addr);
+    finishListing(end, why, PollAPurge, target);
 }
 
 void PollEngine::PollIReader(bool PollAPurge)
 {
     m_done = false;
-    ReaderPollOutcome& outcome = beginOutcome(readerLabel(Via::Net, NoAddress));
+    const ReaderTarget target = ReaderTarget::network();
+    ReaderPollOutcome& outcome = beginOutcome(labelOf(target));
     outcome.records = m_written;
     QString why;
-    const ListingEnd end = readListing(Via::Net, NoAddress, AnswerKind::STA, &why);
+    const ListingEnd end = readListing(target, AnswerKind::STA, &why);
     m_done = end == ListingEnd::Complete;
-    finishListing(end, why, PollAPurge, Via::Net, NoAddress);
+    finishListing(end, why, PollAPurge, target);
 }
 
 ReaderPollOutcome PollEngine::pollNetworkReader(const QString& label, bool purge)
@@ -870,32 +854,33 @@ PollEngine::JResult PollEngine::pollJOnce(qint16 Addr)
     respond(QStringLiteral("Polling reader at address ") + address3(Addr) + QStringLiteral("..."));
     pause(m_ctx.CommSettings.PollDelay);
     // On RS232 (no address) the question goes unaddressed.
-    const QByteArray question = frameCommand(m_ctx.CommSettings.Interface, Addr, "?");
+    const ReaderTarget target = m_ctx.CommSettings.Interface == RS485 && Addr != NoAddress
+                                    ? ReaderTarget::at(Addr)
+                                    : ReaderTarget::unaddressed();
     // A card read that was not confirmed stays in the reader: a late answer
-    // waiting here is dropped and offered again.
-    m_session.serial().DiscardInput();
-    if (question.isEmpty() || !m_session.serial().SendSerial(question))
+    // waiting here is dropped (the exchange drops what waits) and offered
+    // again. An addressed question is answered in a frame, an unaddressed
+    // one by a line.
+    const std::optional<Answer> exchanged = m_session.exchange(target, ReaderRequest{.text = "?"});
+    if (!exchanged)
         return JResult::SendFailed;
-    // An addressed question is answered in a frame, an unaddressed one by a line.
-    const bool framed = question.size() > 1 && question.at(1) == ctl::STX;
-    const Answer answer =
-        m_session.serial().ReceiveSerial(framed ? AnswerShape::framed() : AnswerShape::line());
+    const Answer& answer = *exchanged;
+    const bool framed = target.addressed();
     if (answer.status == Answer::Status::Silent) {
         notRespondingLine(Addr, QStringLiteral(" is not responding."));
         return JResult::Done;
     }
     if (!answer.whole()) {
         if (!m_ctx.StopRequested)
-            showRejected(QStringLiteral("Reader at address ") + address3(Addr),
-                         failureOf(answer, ListAnswer::NotRecord), answer.bytes);
+            showRejected(rowLabel(Addr), failureOf(answer, ListAnswer::NotRecord), answer.bytes);
         return answer.status == Answer::Status::LinkDown ? JResult::SendFailed : JResult::Done;
     }
     if (!m_outcomes.isEmpty())
         m_outcomes.last().complete = true; // the reader answers
     // Nothing to report: a NUL, framed or bare as some readers send it, or a
     // bare ACK. Not shown, still acknowledged.
-    if (answer.bytes == QByteArray(1, ctl::NUL) || answer.bytes == AckByte)
-        return m_session.serial().SendSerial(AckByte) ? JResult::Done : JResult::SendFailed;
+    if (answer.bytes == QByteArray(1, ctl::NUL) || answer.bytes == QByteArray(1, ctl::ACK))
+        return m_session.acknowledge(target) ? JResult::Done : JResult::SendFailed;
     const auto body = answerBody(answer.bytes, framed);
     if (answer.bytes == QByteArray(1, ctl::NAK) || (body && body->contains(ctl::NAK))) {
         notRespondingLine(Addr, QStringLiteral(" did not recognize poll command."));
@@ -903,8 +888,7 @@ PollEngine::JResult PollEngine::pollJOnce(qint16 Addr)
     }
     if (!body) {
         // Not one clean frame: not acknowledged, so the reader offers the read again.
-        showRejected(QStringLiteral("Reader at address ") + address3(Addr),
-                     QStringLiteral("sent an answer that is not a card read."), answer.bytes);
+        showRejected(rowLabel(Addr), QStringLiteral("sent an answer that is not a card read."), answer.bytes);
         return JResult::Done;
     }
     // A NUL says the reader has nothing to report: not shown, still acknowledged.
@@ -918,7 +902,7 @@ PollEngine::JResult PollEngine::pollJOnce(qint16 Addr)
         if (m_progress)
             m_progress->recordsArrived(++m_arrived);
     }
-    return m_session.serial().SendSerial(AckByte) ? JResult::Done : JResult::SendFailed;
+    return m_session.acknowledge(target) ? JResult::Done : JResult::SendFailed;
 }
 
 void PollEngine::PollJSingleAddress(qint16 Addr)
@@ -934,14 +918,14 @@ void PollEngine::PollJSerial()
     if (m_ctx.CommSettings.Interface == RS232) {
         if (!m_session.EnsurePortOpen())
             return;
-        beginOutcome(readerLabel(Via::Serial, NoAddress)).problem =
+        beginOutcome(ReaderTarget::unaddressed().label()).problem =
             QStringLiteral("the reader did not respond");
         PollJSingleAddress(m_ctx.CurrentReader.Address);
         return;
     }
     if (!allReaders) {
         if (m_session.EnsurePortOpen()) {
-            beginOutcome(readerLabel(Via::Framed, m_ctx.CurrentReader.Address)).problem =
+            beginOutcome(rowLabel(m_ctx.CurrentReader.Address)).problem =
                 QStringLiteral("the reader did not respond");
             PollJSingleAddress(m_ctx.CurrentReader.Address);
         }
@@ -955,7 +939,7 @@ void PollEngine::PollJSerial()
     QList<ReaderPollOutcome> outcomes;
     for (const ReaderEntry& entry : std::as_const(m_readers)) {
         ReaderPollOutcome o;
-        o.reader = readerLabel(Via::Framed, entry.Address);
+        o.reader = rowLabel(entry.Address);
         o.problem = QStringLiteral("the reader did not respond");
         outcomes << o;
     }
@@ -978,15 +962,14 @@ void PollEngine::PollJSerial()
 
 // --- readers that send by themselves -------------------------------------
 
-void PollEngine::listen(bool net, AnswerKind kind)
+void PollEngine::listen(const ReaderTarget& target, AnswerKind kind)
 {
-    ReaderPollOutcome& outcome = beginOutcome(readerLabel(net ? Via::Net : Via::Serial, NoAddress));
+    ReaderPollOutcome& outcome = beginOutcome(labelOf(target));
     outcome.complete = true;
     const QString who = outcome.reader;
     while (!m_ctx.StopRequested) {
         pause(m_ctx.CommSettings.PollDelay);
-        const Answer answer = net ? m_session.net().ReceiveNet(AnswerShape::line())
-                                  : m_session.serial().ReceiveSerial(AnswerShape::line());
+        const Answer answer = m_session.receive(target, AnswerShape::line());
         if (answer.whole()) {
             const auto body = answerBody(answer.bytes, false);
             if (body && !body->isEmpty()) {
@@ -1008,19 +991,19 @@ void PollEngine::listen(bool net, AnswerKind kind)
 
 void PollEngine::PollJIReader()
 {
-    listen(true, AnswerKind::J);
+    listen(ReaderTarget::network(), AnswerKind::J);
 }
 
 void PollEngine::PollSAIReader()
 {
-    listen(true, AnswerKind::SA);
+    listen(ReaderTarget::network(), AnswerKind::SA);
 }
 
 void PollEngine::PollSASerial()
 {
     if (!m_session.EnsurePortOpen())
         return;
-    listen(false, AnswerKind::SA);
+    listen(ReaderTarget::unaddressed(), AnswerKind::SA);
 }
 
 } // namespace tikora

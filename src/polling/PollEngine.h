@@ -17,7 +17,7 @@ class NetPollObserver;
 class ReaderSession;
 class TextSink;
 struct Answer;
-struct AnswerShape;
+struct ReaderTarget;
 enum class WithoutEnd;
 
 // What the Cancel window shows while a poll runs.
@@ -147,9 +147,6 @@ class PollEngine final
 
   private:
     enum class JResult { Done, SendFailed };
-    // How a listing travels: unaddressed on the serial line, in addressed
-    // frames (RS485), or over the network connection.
-    enum class Via { Serial, Framed, Net };
     enum class ListingEnd { Complete, Stopped, Broken, SendFailed };
 
     // Whether the run's readers are reached by a walk that opens its line
@@ -159,12 +156,14 @@ class PollEngine final
     void runVariant(bool purge);
     void closePollFile();
     void importPollFile(bool requireRecords);
-    // Reads one reader's listing ("lr", then "l" until END) into the poll file.
-    ListingEnd readListing(Via via, qint16 address, AnswerKind kind, QString* why);
-    bool sendListCommand(Via via, qint16 address, const QByteArray& command);
-    Answer receiveListAnswer(Via via, WithoutEnd withoutEnd);
+    // Reads one reader's listing ("lr", then "l" until END) into the poll
+    // file. The target tells how it travels: unaddressed on the serial line,
+    // in addressed frames (RS485), or over the network connection.
+    ListingEnd readListing(const ReaderTarget& target, AnswerKind kind, QString* why);
+    bool sendListCommand(const ReaderTarget& target, const QByteArray& command);
+    Answer receiveListAnswer(const ReaderTarget& target, WithoutEnd withoutEnd);
     // Sends the erase after a listing when everything allows it; records the outcome.
-    void finishListing(ListingEnd end, const QString& why, bool purge, Via via, qint16 address);
+    void finishListing(ListingEnd end, const QString& why, bool purge, const ReaderTarget& target);
     // One record received: shown and written.
     void takeRecord(const QByteArray& answer, AnswerKind kind);
     void takeListenedRecord(const QByteArray& answer, AnswerKind kind);
@@ -178,13 +177,15 @@ class PollEngine final
     // in m_fileProblem (once: the file stays untrusted for the run).
     bool pollFileIntact();
     JResult pollJOnce(qint16 Addr);
-    void listen(bool net, AnswerKind kind);
+    // Takes what a reader that sends by itself (J, SA) sends, until Stop.
+    void listen(const ReaderTarget& target, AnswerKind kind);
     void respond(const QString& line);
     void notRespondingLine(qint16 Addr, const QString& failure);
     // A reader left with its records, for the notice at the end of the run.
     void noteNotErased(const ReaderPollOutcome& outcome, const QString& why);
     ReaderPollOutcome& beginOutcome(const QString& reader);
-    QString readerLabel(Via via, qint16 address) const;
+    // How the summary and the response lines name the target's reader.
+    QString labelOf(const ReaderTarget& target) const;
 
     ReaderSession& m_session;
     AppContext& m_ctx;
