@@ -80,6 +80,19 @@ class TestLayers : public QObject
         QVERIFY(m_table.primitives.contains("SendSerial"));
         const auto violations = checkLinePrimitives(m_table, m_sources, sourceDir() + "/src", readFile);
         QVERIFY2(violations.isEmpty(), qPrintable(texts(violations).join('\n')));
+
+        // The table allows them in no engine file: a send planted in the
+        // poll engine, as it stands on the disk, is caught.
+        const auto planted = [](const QString& path) {
+            QString text = readFile(path);
+            if (path.endsWith("/src/polling/PollEngine.cpp"))
+                text += "\nbool planted(ReaderSession& s) { return s.serial().SendSerial(\"l\\r\"); }\n";
+            return text;
+        };
+        QCOMPARE(
+            texts(checkLinePrimitives(m_table, m_sources, sourceDir() + "/src", planted)),
+            QStringList{"polling/PollEngine.cpp: \"SendSerial\" is a primitive of the link layer: only the "
+                        "session names it"});
     }
 
     // The protocol is pure: it links and includes the core only.
@@ -279,11 +292,11 @@ class TestLayers : public QObject
         QTest::newRow("link") << "link"
                               << "link/SerialLink.cpp"
                               << "bool SerialLink::SendSerial(const QByteArray&)" << true;
-        QTest::newRow("named exception") << "polling"
-                                         << "polling/PollEngine.cpp"
+        QTest::newRow("named exception") << "config"
+                                         << "config/LineProbe.cpp"
                                          << "m_session.serial().SendSerial(frame);" << true;
-        QTest::newRow("other file of that layer") << "polling"
-                                                  << "polling/PollFile.cpp"
+        QTest::newRow("other file of that layer") << "config"
+                                                  << "config/Detection.cpp"
                                                   << "m_session.net().ReceiveNet(shape);" << false;
         QTest::newRow("another engine") << "access"
                                         << "access/AccessTransfers.cpp"
@@ -302,7 +315,7 @@ class TestLayers : public QObject
         QFETCH(QString, text);
         QFETCH(bool, allowed);
         const auto table = parseLayerTable("core:\n= primitives: SendSerial ReceiveNet DiscardInput\n"
-                                           "= primitives allowed in: session polling/PollEngine.cpp\n");
+                                           "= primitives allowed in: session config/LineProbe.cpp\n");
         QVERIFY(table);
         const QString root = "/tree/src";
         const QList<LayeredSource> sources = {{"engine", layer, root + "/" + file}};
