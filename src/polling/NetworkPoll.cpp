@@ -46,15 +46,6 @@ class ThreadOperator final : public Operator
     QString lastProblem;
 };
 
-// A reason as a clause of the summary line: no full stop, no line ends.
-QString clause(QString text)
-{
-    text = text.simplified();
-    while (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
-
 } // namespace
 
 struct NetworkPoll::Shared
@@ -252,11 +243,11 @@ class NetworkPoll::Worker
                 return QStringLiteral("the poll was stopped before the reader was reached");
             return op.lastProblem.isEmpty()
                        ? QStringLiteral("the connection failed")
-                       : QStringLiteral("the connection failed: ") + clause(op.lastProblem);
+                       : QStringLiteral("the connection failed: ") + asClause(op.lastProblem);
         case ReaderSession::Connection::NoGreeting:
             return QStringLiteral("the reader took the connection but did not greet");
         case ReaderSession::Connection::LoginRefused: {
-            const QString refusal = clause(session.net().loginRefusal());
+            const QString refusal = asClause(session.net().loginRefusal());
             return refusal.isEmpty()
                        ? QStringLiteral("the reader refused the login")
                        : QStringLiteral("the reader refused the login (") + refusal + QLatin1Char(')');

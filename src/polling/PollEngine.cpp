@@ -75,18 +75,6 @@ QString failureOf(const Answer& answer, ListAnswer judged)
     }
 }
 
-// A reason as a clause of a longer sentence: no full stop, and a capital
-// only where a proper sentence began it.
-QString asClause(QString text)
-{
-    text = text.trimmed();
-    while (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    if (text.size() > 1 && text.at(0).isUpper() && text.at(1).isLower())
-        text[0] = text.at(0).toLower();
-    return text;
-}
-
 // What a failure line says after "Reader at address 001 ", as a reason.
 QString readerDid(const QString& failure)
 {
@@ -120,6 +108,16 @@ QString rewindFailureOf(const Answer& answer)
 }
 
 } // namespace
+
+QString asClause(QString text)
+{
+    text = text.simplified();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (text.size() > 1 && text.at(0).isUpper() && text.at(1).isLower())
+        text[0] = text.at(0).toLower();
+    return text;
+}
 
 QString outcomeLine(const ReaderPollOutcome& outcome)
 {

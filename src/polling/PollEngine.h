@@ -49,6 +49,11 @@ struct ReaderPollOutcome
 // erased: the reader is not responding."
 QString outcomeLine(const ReaderPollOutcome& outcome);
 
+// A reason as a clause of a longer sentence: one line, no full stop, and a
+// capital only where a proper sentence began it ("the reader is not
+// responding" from "The reader is not responding.").
+QString asClause(QString text);
+
 // The poll engine behind the poll window and `tikora-cli poll`: collects the
 // transaction records of the selected reader or of all readers into the day's
 // poll file, and erases reader memory.
