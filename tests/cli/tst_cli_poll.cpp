@@ -293,9 +293,30 @@ class TestCliPoll : public QObject
             QVERIFY(expectedSent.contains("tulipbay\r\n"));
             expectedSent.replace("tulipbay\r\n", "");
         }
-        QCOMPARE(ByteTrace::stream(pieces, ByteTrace::Direction::Sent), expectedSent);
+        const QByteArray sent = ByteTrace::stream(pieces, ByteTrace::Direction::Sent);
+        QCOMPARE(sent, expectedSent);
         QCOMPARE(ByteTrace::stream(pieces, ByteTrace::Direction::Received),
                  rig.sim().bytesSent(rig.trafficName()));
+
+        // The listing and the erase are in it: on RS485 each record and the
+        // END confirmed with an ACK after its "l", then the reader's own erase.
+        const auto addressed = [](int address, const QByteArray& text) {
+            return char(0x80 + address) + ("\x02" + text + "\x03");
+        };
+        if (kind == SimRig::Line::RS485) {
+            for (const auto& [address, records] : {std::pair{1, 7}, std::pair{2, 5}}) {
+                QVERIFY(sent.contains(addressed(address, "lr")));
+                QCOMPARE(sent.count(addressed(address, "l") + '\x06'), records + 1);
+                QCOMPARE(sent.count(addressed(address, "cl")), 1);
+            }
+            // The two ACKs that clear the line as the port opens come first.
+            QVERIFY(sent.startsWith("\x06\x06" + addressed(1, "lr")));
+            QCOMPARE(sent.count('\x06'), 2 + 7 + 1 + 5 + 1);
+        } else {
+            QVERIFY(sent.contains("lr\r\n"));
+            QCOMPARE(sent.count("l\r\n"), 7 + 1);
+            QVERIFY(sent.endsWith("cl\r"));
+        }
     }
 
     // detect and set-line drive the detection and Set of the setup window.
