@@ -275,6 +275,10 @@ class TestPoll : public QObject
                                           << QByteArray("\x82\x02"
                                                         "cl\x03");
         QTest::newRow("DC RS232") << int(SimRig::Line::RS232) << int(ReaderMode::DC) << QByteArray("cl\r");
+        // DC readers hear the erase unaddressed, also on a chain where a
+        // reader is selected.
+        QTest::newRow("DC RS485 unaddressed")
+            << int(SimRig::Line::RS485) << int(ReaderMode::DC) << QByteArray("cl\r");
         QTest::newRow("STA TCP/IP") << int(SimRig::Line::Tcp) << int(ReaderMode::STA) << QByteArray("cl\r\n");
     }
 
