@@ -8,9 +8,7 @@
 #include "core/ReaderTables.h"
 #include "core/SharedFile.h"
 #include "core/Startup.h"
-#include "link/LineClaim.h"
 #include "link/NetLink.h"
-#include "link/PortSettings.h"
 #include "session/Availability.h"
 #include "session/ReaderSession.h"
 
@@ -125,30 +123,6 @@ bool connectNetReader(ReaderSession& session, QTextStream& err)
     return false;
 }
 
-// The line the command will use: the serial device of the configured port,
-// or the network reader's address.
-QString lineOfRun(const AppContext& ctx)
-{
-    if (ctx.CommSettings.Interface != TcpIp)
-        return LineClaim::serialLine(portDevice(ctx, ctx.CommSettings.Port));
-    const auto endpoint = NetLink::parseAddress(ctx.CurrentNetReader.IPAddress);
-    return endpoint ? LineClaim::netLine(endpoint->host, endpoint->port) : QString();
-}
-
-// Takes the run's line, waiting while another Tikora program holds it (a
-// scheduled poll, or the windows). The links take it again as they open.
-bool claimLine(LineClaim& claim, int waitSeconds, QTextStream& err)
-{
-    if (claim.tryTake())
-        return true;
-    err << claim.busyText() << " Waiting up to " << waitSeconds << " seconds for it.\n";
-    err.flush();
-    if (claim.take(waitSeconds * 1000))
-        return true;
-    err << claim.busyText() << " Gave up after " << waitSeconds << " seconds.\n";
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -232,19 +206,19 @@ int main(int argc, char* argv[])
         }
     }
     // What another Tikora program is told while this run holds the line.
-    LineClaim::setProcessPurpose(QStringLiteral("tikora-cli ") + options->words.join(QLatin1Char(' ')));
+    ReaderSession::setProcessPurpose(QStringLiteral("tikora-cli ") + options->words.join(QLatin1Char(' ')));
     if (command->ownLines && command->ownLines(args, ctx)) {
         const int status = command->run(run);
         if (session.portOpen())
             session.ClosePort();
         return finish(status);
     }
-    const QString line = lineOfRun(ctx);
-    LineClaim claim(line);
-    if (!line.isEmpty() && !claimLine(claim, options->waitSeconds, err)) {
+    // The run keeps its line to the end, waiting for it as long as --wait
+    // says while another Tikora program holds it (a scheduled poll, the windows).
+    if (!session.holdLineForRun(options->waitSeconds)) {
         if (command->name == QLatin1String("poll")) {
             RunLog log(ctx, options->words.join(QLatin1Char(' ')));
-            log.add({QStringLiteral("run"), claim.busyText(),
+            log.add({QStringLiteral("run"), session.lineRefusal(),
                      QStringLiteral("exit %1").arg(exitcode::LineInUse)});
             if (const QString why = log.write(); !why.isEmpty())
                 err << why << '\n';

@@ -188,6 +188,19 @@ bool LineClaim::take(int waitMs, int stepMs, const std::function<bool()>& stop)
     return false;
 }
 
+bool LineClaim::takeWaiting(int waitSeconds, const std::function<void(const QString&)>& tell)
+{
+    if (tryTake())
+        return true;
+    if (!tell)
+        return false;
+    tell(busyText() + QStringLiteral(" Waiting up to %1 seconds for it.").arg(waitSeconds));
+    if (take(waitSeconds * 1000))
+        return true;
+    tell(busyText() + QStringLiteral(" Gave up after %1 seconds.").arg(waitSeconds));
+    return false;
+}
+
 void LineClaim::release()
 {
     if (!m_held)
@@ -233,6 +246,49 @@ QString LineClaim::busyText() const
     return QStringLiteral("The line %1 is in use by %2 (process %3, since %4).")
         .arg(m_line, h->purpose, QString::number(h->pid),
              h->since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+// --- the claims of a link ----------------------------------------------------
+
+LinkClaims::~LinkClaims() = default;
+
+void LinkClaims::holdForRun(int waitSeconds, std::function<void(const QString&)> tell)
+{
+    m_holdForRun = true;
+    m_waitSeconds = waitSeconds;
+    m_tell = std::move(tell);
+}
+
+bool LinkClaims::take(const QString& line)
+{
+    m_refusal.clear();
+    if (m_current && m_current->line() == line)
+        return true;
+    release();
+    const auto kept = std::find_if(m_kept.begin(), m_kept.end(),
+                                   [&](const std::unique_ptr<LineClaim>& c) { return c->line() == line; });
+    if (kept != m_kept.end()) {
+        m_current = std::move(*kept);
+        m_kept.erase(kept);
+        return true;
+    }
+    auto claim = std::make_unique<LineClaim>(line);
+    const bool taken = m_holdForRun ? claim->takeWaiting(m_waitSeconds, m_tell) : claim->tryTake();
+    if (!taken) {
+        m_refusal = claim->busyText();
+        return false;
+    }
+    m_current = std::move(claim);
+    return true;
+}
+
+void LinkClaims::release()
+{
+    if (!m_current)
+        return;
+    if (m_holdForRun)
+        m_kept.push_back(std::move(m_current));
+    m_current.reset();
 }
 
 } // namespace tikora

@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace tikora {
 
@@ -13,8 +15,9 @@ namespace tikora {
 // once. The claim is an flock on a small file in the lock folder, so a
 // process that dies (killed, power cut in the middle of a night poll) gives
 // its lines back by itself: no stale lock to clean. Within one process a
-// line is shared (the command line takes it before the link opens it): the
-// line lock keeps exchanges apart there.
+// line is shared (the network readers polled side by side beside the chain,
+// a run that keeps the line its link opened): the line lock keeps exchanges
+// apart there. Links take their lines through LinkClaims.
 class LineClaim
 {
   public:
@@ -40,6 +43,11 @@ class LineClaim
     // Waits up to `waitMs` for the line, checking every `stepMs`; `stop`
     // (when given) ends the wait early.
     bool take(int waitMs, int stepMs = 250, const std::function<bool()>& stop = {});
+    // Takes the line, and while another process holds it waits up to
+    // `waitSeconds`, telling `tell` "<busy text> Waiting up to N seconds for
+    // it." and, when the wait ends refused, "<busy text> Gave up after N
+    // seconds.". Without `tell`: refused at once, nothing told.
+    bool takeWaiting(int waitSeconds, const std::function<void(const QString&)>& tell);
     void release();
     bool held() const { return m_held; }
 
@@ -70,6 +78,42 @@ class LineClaim
     QString m_line;
     QString m_path;
     bool m_held = false;
+};
+
+// The claims of one link (a serial device, a network connection): the only
+// place a link's line is claimed. The line is taken as the link opens on it
+// and given back as it closes; another program's line is refused at once.
+// A run that holds its lines to its end (the command line) makes every line
+// the link took stay taken until the link goes, and waits for a line another
+// program holds, saying so.
+class LinkClaims
+{
+  public:
+    LinkClaims() = default;
+    LinkClaims(const LinkClaims&) = delete;
+    LinkClaims& operator=(const LinkClaims&) = delete;
+    ~LinkClaims();
+
+    // From now on: lines are kept until the link goes, and a held line is
+    // waited for up to `waitSeconds` (see LineClaim::takeWaiting).
+    void holdForRun(int waitSeconds, std::function<void(const QString&)> tell);
+    // Takes `line` for the link (again: nothing changes). False when another
+    // program holds it; refusal() says who.
+    bool take(const QString& line);
+    // The link closed: its line is given back, unless the run keeps it.
+    void release();
+    // Whether the link holds the line it is open on.
+    bool holds() const { return m_current != nullptr; }
+    // "The line ... is in use by ... ." when the last take was refused; empty otherwise.
+    const QString& refusal() const { return m_refusal; }
+
+  private:
+    std::unique_ptr<LineClaim> m_current;
+    std::vector<std::unique_ptr<LineClaim>> m_kept;
+    bool m_holdForRun = false;
+    int m_waitSeconds = 0;
+    std::function<void(const QString&)> m_tell;
+    QString m_refusal;
 };
 
 } // namespace tikora

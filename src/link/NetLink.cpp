@@ -114,13 +114,13 @@ bool NetLink::isBusy() const
 
 void NetLink::closeSocket()
 {
-    if (m_trace && m_claim)
+    if (m_trace && m_claims.holds())
         m_trace->note(QStringLiteral("disconnect"));
     m_closing = true;
     m_socket.abort();
     m_closing = false;
     m_greetRetry.stop();
-    m_claim.reset();
+    m_claims.release();
 }
 
 void NetLink::Connect()
@@ -143,15 +143,13 @@ void NetLink::Connect()
     }
     // One program per reader: a reader that another Tikora program talks to
     // (a scheduled poll) is not connected to.
-    auto claim = std::make_unique<LineClaim>(LineClaim::netLine(endpoint->host, endpoint->port));
-    if (!claim->tryTake()) {
+    if (!m_claims.take(LineClaim::netLine(endpoint->host, endpoint->port))) {
         const QString text =
-            claim->busyText().chopped(1) + QStringLiteral("; try again when it has finished.");
+            m_claims.refusal().chopped(1) + QStringLiteral("; try again when it has finished.");
         QMetaObject::invokeMethod(
             this, [this, text] { refuse(text); }, Qt::QueuedConnection);
         return;
     }
-    m_claim = std::move(claim);
     if (m_trace)
         m_trace->note(QStringLiteral("connect %1:%2").arg(endpoint->host).arg(endpoint->port));
     m_socket.connectToHost(endpoint->host, endpoint->port);

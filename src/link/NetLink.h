@@ -2,6 +2,7 @@
 
 #include "core/NetAddress.h"
 #include "link/AnswerReader.h"
+#include "link/LineClaim.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -14,7 +15,6 @@
 namespace tikora {
 
 class ByteTrace;
-class LineClaim;
 class LineGuard;
 
 class AppContext;
@@ -73,6 +73,8 @@ class NetLink final : public QObject
     // Every byte sent and received is also written to `trace` (none: no
     // trace); the login password as its length only.
     void setTrace(ByteTrace* trace);
+    // The claim of the reader's address, taken as the connection is made.
+    LinkClaims& claims() { return m_claims; }
 
   signals:
     // The link went up (greeting received) or down (Disconnect, socket error):
@@ -104,7 +106,7 @@ class NetLink final : public QObject
     QString m_loginRefusal;
     bool m_lineEndMayFollow = false; // the last login text was taken before its line end
     AnswerReader m_reader;
-    std::unique_ptr<LineClaim> m_claim; // the reader's address, while a connection is up or being made
+    LinkClaims m_claims; // the reader's address, while a connection is up or being made
     ByteTrace* m_trace = nullptr;
     LineGuard& m_guard;
     bool m_closing = false;

@@ -76,9 +76,8 @@ bool SerialDevice::open(const QString& device, const PortSettings& settings, QSt
     if (!apply(settings, error))
         return false;
     m_openRefused.clear();
-    auto claim = std::make_unique<LineClaim>(LineClaim::serialLine(device));
-    if (!claim->tryTake()) {
-        m_openRefused = claim->busyText().chopped(1) + QStringLiteral("; try again when it has finished");
+    if (!m_claims.take(LineClaim::serialLine(device))) {
+        m_openRefused = m_claims.refusal().chopped(1) + QStringLiteral("; try again when it has finished");
         if (error)
             *error = QStringLiteral("%1: %2").arg(device, m_openRefused);
         return false;
@@ -86,9 +85,9 @@ bool SerialDevice::open(const QString& device, const PortSettings& settings, QSt
     if (!m_port.open(QIODevice::ReadWrite)) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(m_port.portName(), m_port.errorString());
+        m_claims.release();
         return false;
     }
-    m_claim = std::move(claim);
     if (m_trace)
         m_trace->note(QStringLiteral("open %1 at %2 baud").arg(device).arg(settings.baudRate));
     // Settings given before opening are applied at the opening; apply them
@@ -108,7 +107,7 @@ void SerialDevice::close()
         if (m_trace)
             m_trace->note(QStringLiteral("close %1").arg(m_port.portName()));
     }
-    m_claim.reset();
+    m_claims.release();
 }
 
 bool SerialDevice::drain(int ms)

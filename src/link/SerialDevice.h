@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/AnswerReader.h"
+#include "link/LineClaim.h"
 #include "link/PortSettings.h"
 
 #include <QObject>
@@ -11,7 +12,6 @@
 namespace tikora {
 
 class ByteTrace;
-class LineClaim;
 
 // The line events of a serial port, by the numbers the program reports them
 // under (the rest are quiet).
@@ -81,6 +81,8 @@ class SerialDevice final : public QObject
 
     // Every byte written and read is also written to `trace` (none: no trace).
     void setTrace(ByteTrace* trace);
+    // The claim of the device's line, taken as it opens.
+    LinkClaims& claims() { return m_claims; }
 
     // Why the device closed by itself; "" while it has not since opening.
     QString lostReason() const { return m_lostWhy; }
@@ -102,7 +104,7 @@ class SerialDevice final : public QObject
 
     QSerialPort m_port;
     AnswerReader m_reader;
-    std::unique_ptr<LineClaim> m_claim;
+    LinkClaims m_claims;
     QString m_openRefused; // the line was in use by another program at the last opening
     ByteTrace* m_trace = nullptr;
     QString m_lostWhy;

@@ -9,9 +9,11 @@
 #include "core/Wait.h"
 #include "link/ByteTrace.h"
 #include "link/LineBusy.h"
+#include "link/LineClaim.h"
 #include "link/LineGuard.h"
 #include "link/NetLink.h"
 #include "link/PortMessages.h"
+#include "link/PortSettings.h"
 #include "link/SerialLink.h"
 
 #include <QScopeGuard>
@@ -70,6 +72,42 @@ bool ReaderSession::lineBusy() const
 void ReaderSession::tellLineBusy()
 {
     TellLineBusy(m_ctx);
+}
+
+// --- the line between programs ----------------------------------------------
+
+void ReaderSession::setProcessPurpose(const QString& purpose)
+{
+    LineClaim::setProcessPurpose(purpose);
+}
+
+bool ReaderSession::holdLineForRun(int waitSeconds)
+{
+    const auto tell = [this](const QString& text) { m_ctx.op.notify(text); };
+    LinkClaims& serial = m_serial->device().claims();
+    LinkClaims& net = m_net->claims();
+    serial.holdForRun(waitSeconds, tell);
+    net.holdForRun(waitSeconds, tell);
+    // Taken as the link would take it at its opening, and kept for it.
+    if (m_ctx.CommSettings.Interface == TcpIp) {
+        const auto endpoint = NetLink::parseAddress(m_ctx.CurrentNetReader.IPAddress);
+        if (!endpoint)
+            return true; // no line to hold: connecting reports the address
+        if (!net.take(LineClaim::netLine(endpoint->host, endpoint->port)))
+            return false;
+        net.release();
+        return true;
+    }
+    if (!serial.take(LineClaim::serialLine(portDevice(m_ctx, m_ctx.CommSettings.Port))))
+        return false;
+    serial.release();
+    return true;
+}
+
+QString ReaderSession::lineRefusal() const
+{
+    const QString& serial = m_serial->device().claims().refusal();
+    return serial.isEmpty() ? m_net->claims().refusal() : serial;
 }
 
 // --- link readiness ---------------------------------------------------------

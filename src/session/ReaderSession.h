@@ -95,6 +95,23 @@ class ReaderSession final : public QObject
     // Both links' lock and nesting guard (LineLock takes it).
     LineGuard& guard() const { return *m_guard; }
 
+    // --- the line between programs ----------------------------------------
+    // A link takes the claim of its line (a serial device, a network
+    // reader's address) as it opens: a line another Tikora program holds is
+    // refused. What another program is told about this one while it holds a
+    // line: "tikora-cli poll --all".
+    static void setProcessPurpose(const QString& purpose);
+    // A run that keeps its line to the end (the command line): the line of
+    // the configured link (the serial port, or the current network reader) is
+    // taken now, before a command opens it, and every line the links take
+    // stays taken until the session ends. A line another program holds is
+    // waited for up to `waitSeconds`, and the operator is told so (notify).
+    // False when it stayed held: lineRefusal() says by whom.
+    bool holdLineForRun(int waitSeconds);
+    // "The line /dev/ttyS0 is in use by ... (process 4711, since ...)." when a
+    // link last found its line held by another program; empty otherwise.
+    QString lineRefusal() const;
+
     // --- link readiness -------------------------------------------------
     // Called without holding the line: a selection window may open, and a
     // network reader connected from there must be able to greet.

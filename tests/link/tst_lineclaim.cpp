@@ -125,6 +125,62 @@ class tst_lineclaim : public QObject
         QVERIFY(claim.take(5000, 50));
     }
 
+    // A link's claims: its line is given back as it closes, unless the run
+    // keeps its lines to the end (the command line); such a run waits for a
+    // line another process holds, says so, and gives up when the wait ends.
+    void linkClaimsKeepTheRunsLines()
+    {
+        const QString line = QStringLiteral("/dev/ttyS7");
+        const auto takenElsewhere = [&] {
+            QProcess probe;
+            probe.start(QStringLiteral("flock"),
+                        {QStringLiteral("-n"), LineClaim::lockFile(line), QStringLiteral("true")});
+            probe.waitForFinished();
+            return probe.exitCode() != 0;
+        };
+        QStringList told;
+        const auto tell = [&told](const QString& text) { told << text; };
+        {
+            LinkClaims link;
+            QVERIFY(link.take(line));
+            QVERIFY(link.holds() && takenElsewhere());
+            link.release();
+            QVERIFY(!link.holds() && !takenElsewhere());
+
+            link.holdForRun(1, tell);
+            QVERIFY(link.take(line));
+            link.release(); // the port closes between two commands of the run
+            QVERIFY(!link.holds() && takenElsewhere());
+            QVERIFY(link.take(line)); // and opens again on the line it kept
+            QVERIFY(told.isEmpty());
+        }
+        QVERIFY(!takenElsewhere()); // the link went, and the run's line with it
+
+        QProcess holder;
+        holder.start(QStringLiteral("flock"), {QStringLiteral("-o"), LineClaim::lockFile(line),
+                                               QStringLiteral("sleep"), QStringLiteral("10")});
+        QVERIFY(holder.waitForStarted());
+        QTRY_VERIFY(takenElsewhere());
+        LinkClaims windows; // refused at once, nothing told
+        QVERIFY(!windows.take(line));
+        QVERIFY(windows.refusal().startsWith("The line " + line + " is in use by"));
+        QVERIFY(told.isEmpty());
+        LinkClaims run;
+        run.holdForRun(1, tell);
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!run.take(line));
+        QVERIFY(waited.elapsed() >= 1000);
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(told.at(0).startsWith(run.refusal() + " Waiting up to 1 seconds for it."),
+                 qPrintable(told.at(0)));
+        QVERIFY2(told.at(1).startsWith(run.refusal() + " Gave up after 1 seconds."), qPrintable(told.at(1)));
+        holder.kill();
+        holder.waitForFinished();
+        QVERIFY(run.take(line));
+        QVERIFY(run.refusal().isEmpty());
+    }
+
     void traceReadsBackWhatWasWritten_data()
     {
         QTest::addColumn<QByteArray>("bytes");
