@@ -222,7 +222,7 @@ QList<LayerViolation> checkFrontEndWords(const QList<LayeredSource>& sources,
                                          const std::function<QString(const QString& path)>& contents)
 {
     static const QRegularExpression words(QStringLiteral(
-        R"(\b(LineLock|frameCommand|frameAddressed|frameUnaddressed|SendSerial|ReceiveSerial|SendNet|ReceiveNet)\b)"));
+        R"(\b(LineLock|LineClaim|LinkClaims|frameCommand|frameAddressed|frameUnaddressed|SendSerial|ReceiveSerial|SendNet|ReceiveNet)\b)"));
     QList<LayerViolation> violations;
     for (const LayeredSource& source : sources) {
         if (!isWindows(source) && source.layer != QLatin1String("cli"))

@@ -109,6 +109,18 @@ class TestLayers : public QObject
     {
         const auto violations = checkFrontEndWords(m_sources, readFile);
         QVERIFY2(violations.isEmpty(), qPrintable(texts(violations).join('\n')));
+
+        // The run's line is claimed by the links: a claim of its own planted
+        // in the command line is caught.
+        const auto planted = [](const QString& path) {
+            QString text = readFile(path);
+            if (path.endsWith("/src/cli/main.cpp"))
+                text += "\nvoid planted() { LineClaim claim(\"/dev/ttyS0\"); }\n";
+            return text;
+        };
+        const QStringList caught = texts(checkFrontEndWords(m_sources, planted));
+        QCOMPARE(caught.size(), 1);
+        QVERIFY2(caught.first().contains("\"LineClaim\""), qPrintable(caught.first()));
     }
 
     // The check itself: a real protocol file with one deliberate wrong
