@@ -304,11 +304,11 @@ class TestLayers : public QObject
         QTest::newRow("link") << "link"
                               << "link/SerialLink.cpp"
                               << "bool SerialLink::SendSerial(const QByteArray&)" << true;
-        QTest::newRow("named exception") << "config"
-                                         << "config/LineProbe.cpp"
+        QTest::newRow("named exception") << "readers"
+                                         << "readers/LineProbe.cpp"
                                          << "m_session.serial().SendSerial(frame);" << true;
-        QTest::newRow("other file of that layer") << "config"
-                                                  << "config/Detection.cpp"
+        QTest::newRow("other file of that layer") << "readers"
+                                                  << "readers/Probe.cpp"
                                                   << "m_session.net().ReceiveNet(shape);" << false;
         QTest::newRow("another engine") << "access"
                                         << "access/AccessTransfers.cpp"
@@ -327,7 +327,7 @@ class TestLayers : public QObject
         QFETCH(QString, text);
         QFETCH(bool, allowed);
         const auto table = parseLayerTable("core:\n= primitives: SendSerial ReceiveNet DiscardInput\n"
-                                           "= primitives allowed in: session config/LineProbe.cpp\n");
+                                           "= primitives allowed in: session readers/LineProbe.cpp\n");
         QVERIFY(table);
         const QString root = "/tree/src";
         const QList<LayeredSource> sources = {{"engine", layer, root + "/" + file}};
