@@ -607,11 +607,14 @@ PollEngine::ListingEnd PollEngine::readListing(const ReaderTarget& target, Answe
                 *why = failure;
                 return ListingEnd::Broken;
             }
-            showRejected(who, failure, rewound.bytes);
             if (tries >= ListingRetries) {
+                showRejected(who, failure, rewound.bytes);
                 *why = failure;
                 return ListingEnd::Broken;
             }
+            showRejected(
+                who, failure + QStringLiteral(" Asking again (%1 of %2).").arg(tries + 1).arg(ListingRetries),
+                rewound.bytes);
             discard();
             if (!sendListCommand(target, "lr"))
                 return ListingEnd::SendFailed;
@@ -690,14 +693,19 @@ PollEngine::ListingEnd PollEngine::readListing(const ReaderTarget& target, Answe
             return ListingEnd::Complete;
         }
 
-        // Not a record: never written as one. Retried a few times.
+        // Not a record: never written as one. Retried a few times; each try
+        // is told with its number, the last by the reader's summary line.
         const QString failure =
             cut ? QStringLiteral("sent an incomplete answer.") : failureOf(answer, judged);
-        showRejected(who, failure, answer.bytes);
         if (answer.status == Answer::Status::LinkDown || ++failures > ListingRetries) {
+            if (!answer.bytes.isEmpty())
+                showRejected(who, failure, answer.bytes);
             *why = failure;
             return ListingEnd::Broken;
         }
+        showRejected(who,
+                     failure + QStringLiteral(" Asking again (%1 of %2).").arg(failures).arg(ListingRetries),
+                     answer.bytes);
         if (!framed && answer.whole() && judged == ListAnswer::Ack)
             continue; // an unaddressed reader that confirms the rewind: its record follows
         if (!framed) {

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -267,6 +268,9 @@ class TestPollHostile : public QObject
         QVERIFY(lines.size() <= expected.size());
         QCOMPARE(lines, expected.mid(0, lines.size()));
         QVERIFY(!term.text().contains("Command Not Acknowledged!"));
+        // Each retry is told once, with its number: no line repeats.
+        const QStringList told = response.text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(QSet<QString>(told.begin(), told.end()).size(), told.size());
     }
 
     // A write that fails part-way leaves no half line; the next poll starts
