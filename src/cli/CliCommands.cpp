@@ -379,10 +379,10 @@ const QList<CliCommand>& cliCommands()
         {QStringLiteral("detect"), QStringLiteral("[--port N] [--low] [--address FROM-TO]"),
          QStringLiteral("find the line settings (and address) a reader answers to; prints the result "
                         "such as 1,9600,n,8,1,-1"),
-         CliNeeds::Settings, 0, 5, runDetectCommand},
+         CliNeeds::SerialPort, 0, 5, runDetectCommand},
         {QStringLiteral("set-line"), QStringLiteral("--baud B --data-parity n8|e7|o7 --new-address A|none"),
          QStringLiteral("change the reader's line settings and address, from the current settings"),
-         CliNeeds::Settings, 6, 6, runSetLineCommand},
+         CliNeeds::SerialPort, 6, 6, runSetLineCommand},
         {QStringLiteral("reader-settings"),
          QStringLiteral("[--type kvt|wlx100] [--mode j|dc|sta|sa] [--interface rs232|rs485|tcpip]"),
          QStringLiteral(

@@ -39,6 +39,10 @@ enum class CliNeeds {
     Folder,   // only the program folder (init)
     Settings, // the settings database, loaded
     Line,     // also the reader links; on TCP/IP connected and logged in
+    // The serial port, which the command opens itself at the settings it
+    // tries (detect, set-line): its line is held for the run like Line's,
+    // and no network reader is connected.
+    SerialPort,
 };
 
 // One row of the command table. Later commands (poll, purge, detect,

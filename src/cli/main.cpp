@@ -196,7 +196,10 @@ int main(int argc, char* argv[])
         // For this run only: nothing is stored.
         session.selectReader(*options->address, ReaderIdByAddress(ctx, qint16(*options->address)), false);
     }
-    if (command->needs == CliNeeds::Settings)
+    // On TCP/IP the configured line is the network reader's: a serial tool
+    // holds none ahead, and its port is refused at once while held.
+    if (command->needs == CliNeeds::Settings ||
+        (command->needs == CliNeeds::SerialPort && ctx.CommSettings.Interface == TcpIp))
         return finish(command->run(run));
 
     if (command->offered) {
@@ -225,7 +228,8 @@ int main(int argc, char* argv[])
         }
         return finish(exitcode::LineInUse);
     }
-    if (ctx.CommSettings.Interface == TcpIp && !connectNetReader(session, err))
+    if (command->needs == CliNeeds::Line && ctx.CommSettings.Interface == TcpIp &&
+        !connectNetReader(session, err))
         return finish(exitcode::Failed);
     const int status = command->run(run);
     // Whatever was written reaches the reader before the program ends.
