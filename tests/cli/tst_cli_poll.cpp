@@ -2,11 +2,13 @@
 #include "CliProcess.h"
 #include "core/Settings.h"
 #include "link/ByteTrace.h"
+#include "link/LineClaim.h"
 #include "polling/PollFile.h"
 #include "session/ReaderSession.h"
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -238,6 +240,115 @@ class TestCliPoll : public QObject
         QVERIFY(has(
             "\\| poll --all \\| run \\| 2 readers, 0 not complete \\| 0 records \\| no import \\| exit 0$"));
         QCOMPARE(lines.size(), 7);
+    }
+
+    // A line another program holds is waited for by every command that
+    // reaches a reader: detect too (it opens the port itself), and a
+    // network reader whose holder named it otherwise (localhost for
+    // 127.0.0.1). With --wait 1 the run gives up with status 3 and nothing
+    // reaches the reader; a poll that gave up has its one line in Runs.log.
+    // A holder that ends during the wait leaves the line to the run, which
+    // then does its work.
+    void heldLineIsWaitedFor_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("detect on RS232") << int(SimRig::Line::RS232) << "detect";
+        QTest::newRow("poll of a network reader") << int(SimRig::Line::Tcp) << "poll";
+        QTest::newRow("poll on RS232") << int(SimRig::Line::RS232) << "poll";
+    }
+
+    void heldLineIsWaitedFor()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, command);
+        SimRig rig(SimRig::Line(line), ReaderMode::STA);
+        QVERIFY(rig.prepare(-1));
+        QVERIFY(rig.sim().generateRecords(SimRig::readerName(), 3));
+        // Detection finds the reader at the first setting it tries (a
+        // pseudo-terminal carries no parity).
+        if (command == "detect") {
+            QVERIFY(rig.sim().modifyReader(SimRig::readerName(), [](readersim::ReaderState& r) {
+                r.line = {19200, readersim::Parity::Even, 7};
+            }));
+        }
+        const bool tcp = rig.line() == SimRig::Line::Tcp;
+        const QString lockFile =
+            LineClaim::lockFile(tcp ? LineClaim::netLine(QStringLiteral("localhost"), rig.tcpPort())
+                                    : LineClaim::serialLine(rig.devicePath()));
+        const QString lineName =
+            tcp ? QStringLiteral("127.0.0.1:%1").arg(rig.tcpPort()) : LineClaim::serialLine(rig.devicePath());
+        const QString busy = "The line " + lineName +
+                             " is in use by the night poll (process 4711, since 2026-12-13 02:00:05).";
+        const auto hold = [&](QProcess& holder) {
+            QFile text(lockFile);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("4711\nthe night poll\n2026-12-13T02:00:05\n");
+            text.close();
+            holder.start(QStringLiteral("flock"), {"-o", lockFile, "sleep", "60"});
+            QVERIFY(holder.waitForStarted());
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return QProcess::execute(QStringLiteral("flock"), {"-n", lockFile, "true"}) == 1;
+                },
+                5000));
+        };
+        QProcess holder;
+        hold(holder);
+        rig.sim().clearTraffic(rig.trafficName());
+        Run run = cli(rig, {"--wait", "1", command});
+        QCOMPARE(run.status, 3);
+        QVERIFY2(run.err.startsWith(busy + " Waiting up to 1 seconds for it.\n"), qPrintable(run.err));
+        QVERIFY2(run.err.endsWith(busy + " Gave up after 1 seconds.\n"), qPrintable(run.err));
+        QCOMPARE(rig.received(), QByteArray());
+        QFile log(rig.home.path() + "/Runs.log");
+        if (command == "poll") {
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(log.readAll()).section(" | ", 1),
+                     "poll | run | " + busy + " | exit 3\n");
+            log.close();
+        }
+
+        QProcess patient;
+        QString told;
+        const auto startWaiting = [&] {
+            told.clear();
+            patient.start(QStringLiteral(TIKORA_CLI), {"--home", rig.home.path(), "--wait", "60", command});
+            QVERIFY(patient.waitForStarted());
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    told += QString::fromUtf8(patient.readAllStandardError());
+                    return told.contains("Waiting up to 60 seconds for it.");
+                },
+                20000));
+        };
+        if (command == "poll" && !tcp) {
+            // A poll told to stop (SIGTERM) while it waits ends at once, not
+            // as a line that stayed in use, and sends nothing.
+            startWaiting();
+            QElapsedTimer stopping;
+            stopping.start();
+            patient.terminate();
+            run = finishCli(patient);
+            QVERIFY2(stopping.elapsed() < 5000, qPrintable(QString::number(stopping.elapsed())));
+            QVERIFY(run.status != 0 && run.status != 3);
+            QVERIFY2(!run.err.contains("Gave up"), qPrintable(run.err));
+            QCOMPARE(rig.received(), QByteArray());
+        }
+        startWaiting();
+        holder.kill();
+        holder.waitForFinished();
+        run = finishCli(patient);
+        QCOMPARE(run.status, 0);
+        QVERIFY2(!(told + run.err).contains("Gave up"), qPrintable(told + run.err));
+        if (command == "detect") {
+            QVERIFY2(run.out.endsWith("1,19200,e,7,1,-1\n"), qPrintable(run.out));
+        } else {
+            QVERIFY2(run.out.contains("Records written: 3"), qPrintable(run.out));
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            QVERIFY(QString::fromUtf8(log.readAll())
+                        .contains(" | poll | run | 1 readers, 0 not complete | 3 records"));
+        }
     }
 
     // --trace writes every byte of the run; read back, it is what the

@@ -1,12 +1,16 @@
 // The reader session: the command rules as a table (the main window's menus
 // and the command line both follow them), the status bar, the line lock, the
 // port image's toggle, link readiness and the choice of the current reader.
+#include "FramingGate.h"
 #include "LinkFixture.h"
 #include "SimRig.h"
 #include "core/Wait.h"
+#include "link/LineClaim.h"
 #include "link/NetLink.h"
+#include "link/PortSettings.h"
 #include "link/SerialLink.h"
 #include "options/Maintenance.h"
+#include "readers/Detection.h"
 #include "readers/frmSelTCPReader.h"
 #include "session/Availability.h"
 #include "session/LineLock.h"
@@ -16,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -376,6 +381,57 @@ class TestSession : public QObject
         QCOMPARE(f.simulator().bytesReceived(QStringLiteral("line")), QByteArray());
         // The quiet lock tells nobody; everything else tells once.
         QCOMPARE(f.home.op.texts(), QStringList(4, QString::fromLatin1(LineBusyText)));
+    }
+
+    // A run that keeps its lines (the command line) holds the serial line
+    // while detection closes the port, opens it at each setting it tries
+    // and opens the configured port again: another program waiting for the
+    // line gets it only when the run ends. The windows' session gives the
+    // line up as soon as the port is closed.
+    void detectionKeepsTheRunsLine()
+    {
+        LinkFixture f;
+        AppContext& ctx = withRs232Reader(f);
+        const QString lockFile = LineClaim::lockFile(LineClaim::serialLine(portDevice(ctx, LinePort)));
+        const auto othersFindItFree = [&] {
+            return QProcess::execute(QStringLiteral("flock"), {"-n", lockFile, "true"}) == 0;
+        };
+        {
+            ReaderSession windows(ctx);
+            QVERIFY(windows.OpenPort());
+            QVERIFY(!othersFindItFree());
+            QVERIFY(windows.ClosePort());
+            QVERIFY(othersFindItFree());
+        }
+
+        auto run = std::make_unique<ReaderSession>(ctx);
+        QVERIFY(run->holdLineForRun(0));
+        QVERIFY(run->OpenPort());
+        // Another program that waits for the line: it takes it the moment it is free.
+        QProcess waiter;
+        waiter.start(QStringLiteral("flock"), {lockFile, "-c", "echo took; sleep 30"});
+        QVERIFY(waiter.waitForStarted());
+        QVERIFY(!waiter.waitForReadyRead(300));
+        DetectRequest request;
+        request.port = LinePort;
+        FramingGate gate(f.simulator(), QStringLiteral("r"), request);
+        int probes = 0;
+        const DetectOutcome out =
+            DetectReaderSettings(*run, request, [&](const QString& settings, int address) {
+                ++probes;
+                gate.hook()(settings, address);
+            });
+        QCOMPARE(out.result, QStringLiteral("%1,9600,n,8,1,-1").arg(LinePort));
+        QCOMPARE(probes, 6); // 19200 thrice, then 9600 with even, odd and no parity
+        QVERIFY(run->portOpen());
+        QVERIFY(run->ClosePort());
+        QVERIFY(!waiter.waitForReadyRead(300));
+        QCOMPARE(waiter.state(), QProcess::Running);
+        run.reset(); // the run ends
+        QVERIFY(waiter.waitForReadyRead(5000));
+        QCOMPARE(waiter.readAllStandardOutput(), QByteArray("took\n"));
+        waiter.kill();
+        waiter.waitForFinished();
     }
 
     void togglePort()
