@@ -4,12 +4,14 @@
 #include "core/Operator.h"
 #include "core/Settings.h"
 #include "core/Wait.h"
+#include "link/LineClaim.h"
 #include "link/LogFiles.h"
 #include "link/NetLink.h"
 #include "link/TextSink.h"
 #include "polling/PollFileWriter.h"
 #include "session/ReaderSession.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
@@ -67,6 +69,9 @@ struct NetworkPoll::Shared
     std::atomic<int> running{0};
 
     QMutex mutex; // guards what follows
+    // The line of each reader taken so far (its resolved address and port)
+    // and the reader polled on it.
+    QHash<QString, QString> lines;
     QStringList termLines;
     QStringList responseLines;
     std::vector<ReaderState> states;
@@ -205,7 +210,16 @@ class NetworkPoll::Worker
         LineSink response(shared, false, label);
         RecordCount count(shared, index);
         ReaderPollOutcome outcome;
-        {
+        if (const QString first = sameReaderAs(shared, row, label); !first.isEmpty()) {
+            // One reader under two names (a host name and its address, two
+            // host names): polled once. Two polls of it at once would read
+            // and erase one listing twice over.
+            outcome.reader = label;
+            outcome.problem =
+                QStringLiteral("the same reader as ") + first + QStringLiteral(", polled under that name");
+            response.append(label + QStringLiteral(" was not polled: ") + outcome.problem +
+                            QStringLiteral(".\r\n"));
+        } else {
             ReaderSession session(ctx);
             const auto connection = session.connectAndWait([&ctx] { return ctx.StopRequested; });
             if (connection == ReaderSession::Connection::Up) {
@@ -228,6 +242,22 @@ class NetworkPoll::Worker
         ReaderState& state = shared.states[size_t(index)];
         state.stage = ReaderState::Stage::Done;
         state.outcome = outcome;
+    }
+
+    // The reader already polled on the line `row` reaches, by its label;
+    // empty when `row` is the first on it (it takes the line).
+    static QString sameReaderAs(Shared& shared, const NetReaderRow& row, const QString& label)
+    {
+        const auto endpoint = NetLink::parseAddress(row.IPAddress);
+        if (!endpoint)
+            return {};
+        const QString line = LineClaim::netLine(endpoint->host, endpoint->port); // resolves: off the lock
+        const QMutexLocker lock(&shared.mutex);
+        const auto taken = shared.lines.constFind(line);
+        if (taken != shared.lines.cend())
+            return *taken;
+        shared.lines.insert(line, label);
+        return {};
     }
 
     static QString connectionProblem(ReaderSession::Connection connection, const ThreadOperator& op,

@@ -289,6 +289,40 @@ class TestCliNetPoll : public QObject
         QCOMPARE(site.rig.sim().recordsLeft(site.names.at(0)), 3);
     }
 
+    // One reader listed twice, by its address and by a host name: polled and
+    // erased once, its records once in the file; the other entry is named as
+    // the same reader and the run is not a success.
+    void oneReaderUnderTwoNames()
+    {
+        NetSite site;
+        site.addReaders(2, 40, {.delayMs = 2});
+        QVERIFY(site.prepare());
+        {
+            SettingsStore store;
+            QVERIFY(!store.open(site.rig.home.databasePath()));
+            QSqlQuery insert(store.db());
+            insert.prepare(QStringLiteral("INSERT INTO \"Internet Reader\" (\"Name\", \"IP Address\", "
+                                          "\"User\", \"password\") VALUES ('alias', ?, 'wlx', 'tulipbay')"));
+            insert.addBindValue(QStringLiteral("localhost:%1").arg(site.ports.at(0)));
+            QVERIFY(insert.exec());
+        }
+        const Run run = cli(site.rig, {"--yes", "poll", "--network-readers", "--all", "--purge"});
+        QCOMPARE(site.fileLines().size(), 80);
+        QCOMPARE(site.fileLines().removeDuplicates(), 0);
+        QCOMPARE(run.status, 1);
+        QTRY_COMPARE(site.rig.sim().recordsLeft(site.names.at(0)), 0);
+        const QList<QByteArray> commands = site.rig.sim().commandTexts(site.names.at(0));
+        QCOMPARE(commands.count("lr"), 1);
+        QCOMPARE(commands.count("cl"), 1);
+        const bool aliasFirst =
+            run.out.contains("Network reader n1: 0 records, poll not complete: the same reader "
+                             "as Network reader alias, polled under that name.");
+        const bool n1First = run.out.contains("Network reader alias: 0 records, poll not complete: the same "
+                                              "reader as Network reader n1, polled under that name.");
+        QVERIFY2(aliasFirst != n1First, qPrintable(run.out));
+        QVERIFY2(run.out.contains("Network reader n2: 40 records, erased."), qPrintable(run.out));
+    }
+
     // A name the directory does not hold: a usage error, no reader reached.
     void unknownNameRefused()
     {
