@@ -6,9 +6,11 @@
 #include "core/Operator.h"
 #include "core/Wait.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QSqlError>
@@ -206,6 +208,12 @@ ClockFileLock::ClockFileLock(AppContext& ctx, int waitMs)
 
 ClockFileLock::~ClockFileLock() = default;
 
+qint64 ClockFileLock::lockFileAgeMs() const
+{
+    const QFileInfo file(m_lock->fileName());
+    return file.exists() ? file.lastModified().msecsTo(QDateTime::currentDateTime()) : 0;
+}
+
 std::optional<DbError> ClockFileLock::take()
 {
     QDir().mkpath(m_ctx.DataFolder);
@@ -222,8 +230,15 @@ std::optional<DbError> ClockFileLock::take()
         QString host;
         QString application;
         QString who = QStringLiteral("another program");
-        if (m_lock->getLockInfo(&pid, &host, &application))
+        if (m_lock->getLockInfo(&pid, &host, &application)) {
             who = QStringLiteral("%1 on %2 (process %3)").arg(application, host).arg(pid);
+        } else if (lockFileAgeMs() > UnwrittenLockGraceMs && m_lock->removeStaleLockFile()) {
+            // A lock file that names nobody was left by a holder killed
+            // between creating and writing it: its lock on the file died with
+            // it (removeStaleLockFile takes that lock first, so a holder
+            // still alive keeps its file).
+            continue;
+        }
         if (waited.elapsed() >= m_waitMs) {
             return DbError{0, QStringLiteral("Another import in this program folder did not end within %1 "
                                              "seconds (held by %2).")

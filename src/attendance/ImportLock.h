@@ -65,6 +65,11 @@ class ClockFileLock final
     std::optional<DbError> take();
 
   private:
+    // A holder writes its lock file right after creating it: one still
+    // empty after this long was left by a holder that died in between.
+    static constexpr qint64 UnwrittenLockGraceMs = 2000;
+    qint64 lockFileAgeMs() const;
+
     AppContext& m_ctx;
     int m_waitMs;
     std::unique_ptr<QLockFile> m_lock;

@@ -388,6 +388,31 @@ class TestImportRace : public QObject
         QCOMPARE(f->records(), QStringList{"4711 2026-03-02 w10 08:00-12:00 2026-03-02 4:00"});
     }
 
+    // An import killed between creating its lock file and writing into it
+    // leaves the file empty: it names no holder to ask after, and nobody
+    // holds it. The next import takes it over instead of waiting for it.
+    void emptyLockFileOfAKilledImport()
+    {
+        auto f = fixture(Product::Pelto);
+        QVERIFY2(f->ready(), qPrintable(f->problem));
+        f->addPeople({"4711"});
+        QTemporaryDir folder;
+        QVERIFY(programFolder(folder, *f));
+        const QString poll = m_files.filePath("unwritten.log");
+        writeLines(poll, {"4711,03/02/26,08:00:00", "4711,03/02/26,12:00:00"});
+        QVERIFY(QDir().mkpath(folder.path() + "/Data"));
+        QFile lock(folder.path() + "/Data/Clock.txt.lock");
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        QVERIFY(
+            lock.setFileTime(QDateTime::currentDateTime().addSecs(-10), QFileDevice::FileModificationTime));
+        lock.close();
+        QProcess process;
+        startCli(process, {"--home", folder.path(), "import", poll});
+        const CliResult run = finishCli(process);
+        QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+        QCOMPARE(f->records(), QStringList{"4711 2026-03-02 w10 08:00-12:00 2026-03-02 4:00"});
+    }
+
     // The import after a poll (the poll window's, in this process) beside a
     // manual import of the same poll file from another program folder.
     void importAfterPollBesideManualImport()

@@ -19,12 +19,15 @@ struct CliResult
 // ended already is taken as it ended (waitForFinished() says false for it).
 inline CliResult finishCli(QProcess& process)
 {
+    CliResult run;
     if (process.state() != QProcess::NotRunning && !process.waitForFinished(120000)) {
+        // Hung: what it said so far tells where.
         process.kill();
         process.waitForFinished();
-        return {};
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QStringLiteral("(killed after 120 s) ") + QString::fromUtf8(process.readAllStandardError());
+        return run;
     }
-    CliResult run;
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
