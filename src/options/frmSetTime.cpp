@@ -1,10 +1,10 @@
 #include "options/frmSetTime.h"
 
-#include "options/OptionWidgets.h"
-#include "options/ReaderClock.h"
 #include "core/AppContext.h"
 #include "core/CloseWindow.h"
 #include "core/PictureButton.h"
+#include "options/OptionWidgets.h"
+#include "options/ReaderClock.h"
 #include "session/ReaderSession.h"
 
 #include <QCloseEvent>
