@@ -3,6 +3,7 @@
 #include "CliProcess.h"
 #include "PollFileLines.h"
 #include "attendance/Companion.h"
+#include "link/ByteTrace.h"
 
 #include <QFile>
 #include <QTest>
@@ -30,8 +31,22 @@ class TestCliAccess : public QObject
         QCOMPARE(cli(rig, {"settings", "set", "Application", "Data Source", "Varkel-Pelto 2.6"}).status, 0);
         QCOMPARE(cli(rig, {"settings", "set", "Application", "Data File", db}).status, 0);
 
-        CliResult run = cli(rig, {"upload-list", "--all-readers", "--all", "--with-schedules"});
+        // The trace of the upload holds every byte on the line, both ways.
+        rig.sim().clearTraffic(rig.trafficName());
+        const QString trace = rig.home.path() + "/trace.txt";
+        CliResult run =
+            cli(rig, {"--trace", trace, "upload-list", "--all-readers", "--all", "--with-schedules"});
         QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+        {
+            QFile file(trace);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const auto pieces = ByteTrace::parse(file.readAll());
+            const QByteArray sent = ByteTrace::stream(pieces, ByteTrace::Direction::Sent);
+            QVERIFY(sent.size() > 1000);
+            QCOMPARE(sent, rig.sim().bytesReceived(rig.trafficName()));
+            QCOMPARE(ByteTrace::stream(pieces, ByteTrace::Direction::Received),
+                     rig.sim().bytesSent(rig.trafficName()));
+        }
         QVERIFY(run.out.contains("Downloading schedule data to address 2\n"));
         QVERIFY(run.out.contains("Uploading employee data to address 1\n"));
         const int people = int(demoCardIds().size());
