@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <csignal>
 #include <memory>
 
 using namespace tikora;
@@ -123,6 +124,37 @@ bool connectNetReader(ReaderSession& session, QTextStream& err)
     return false;
 }
 
+// SIGINT/SIGTERM while the run waits for its line: it ends as stopped
+// (with its Runs.log line), not killed midway.
+volatile std::sig_atomic_t g_stopWaiting = 0;
+
+extern "C" void onStopWhileWaiting(int)
+{
+    g_stopWaiting = 1;
+}
+
+class StopWhileWaiting final
+{
+  public:
+    StopWhileWaiting()
+    {
+        m_int = std::signal(SIGINT, onStopWhileWaiting);
+        m_term = std::signal(SIGTERM, onStopWhileWaiting);
+    }
+    ~StopWhileWaiting()
+    {
+        std::signal(SIGINT, m_int);
+        std::signal(SIGTERM, m_term);
+    }
+    StopWhileWaiting(const StopWhileWaiting&) = delete;
+    StopWhileWaiting& operator=(const StopWhileWaiting&) = delete;
+    static bool stopped() { return g_stopWaiting != 0; }
+
+  private:
+    void (*m_int)(int) = nullptr;
+    void (*m_term)(int) = nullptr;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -218,15 +250,26 @@ int main(int argc, char* argv[])
     }
     // The run keeps its line to the end, waiting for it as long as --wait
     // says while another Tikora program holds it (a scheduled poll, the windows).
-    if (!session.holdLineForRun(options->waitSeconds)) {
+    bool held = false;
+    {
+        const StopWhileWaiting stopping;
+        held = session.holdLineForRun(options->waitSeconds, &StopWhileWaiting::stopped);
+    }
+    if (!held) {
+        const bool stopped = StopWhileWaiting::stopped();
+        const int status = stopped ? exitcode::Failed : exitcode::LineInUse;
+        const QString why =
+            stopped ? QStringLiteral("Stopped while waiting for the line. ") + session.lineRefusal()
+                    : session.lineRefusal();
+        if (stopped)
+            err << why << '\n';
         if (command->name == QLatin1String("poll")) {
             RunLog log(ctx, options->words.join(QLatin1Char(' ')));
-            log.add({QStringLiteral("run"), session.lineRefusal(),
-                     QStringLiteral("exit %1").arg(exitcode::LineInUse)});
-            if (const QString why = log.write(); !why.isEmpty())
-                err << why << '\n';
+            log.add({QStringLiteral("run"), why, QStringLiteral("exit %1").arg(status)});
+            if (const QString problem = log.write(); !problem.isEmpty())
+                err << problem << '\n';
         }
-        return finish(exitcode::LineInUse);
+        return finish(status);
     }
     if (command->needs == CliNeeds::Line && ctx.CommSettings.Interface == TcpIp &&
         !connectNetReader(session, err))

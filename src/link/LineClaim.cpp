@@ -188,15 +188,18 @@ bool LineClaim::take(int waitMs, int stepMs, const std::function<bool()>& stop)
     return false;
 }
 
-bool LineClaim::takeWaiting(int waitSeconds, const std::function<void(const QString&)>& tell)
+bool LineClaim::takeWaiting(int waitSeconds, const std::function<void(const QString&)>& tell,
+                            const std::function<bool()>& stop)
 {
     if (tryTake())
         return true;
     if (!tell)
         return false;
     tell(busyText() + QStringLiteral(" Waiting up to %1 seconds for it.").arg(waitSeconds));
-    if (take(waitSeconds * 1000))
+    if (take(waitSeconds * 1000, 250, stop))
         return true;
+    if (stop && stop())
+        return false;
     tell(busyText() + QStringLiteral(" Gave up after %1 seconds.").arg(waitSeconds));
     return false;
 }
@@ -252,11 +255,13 @@ QString LineClaim::busyText() const
 
 LinkClaims::~LinkClaims() = default;
 
-void LinkClaims::holdForRun(int waitSeconds, std::function<void(const QString&)> tell)
+void LinkClaims::holdForRun(int waitSeconds, std::function<void(const QString&)> tell,
+                            std::function<bool()> stop)
 {
     m_holdForRun = true;
     m_waitSeconds = waitSeconds;
     m_tell = std::move(tell);
+    m_stop = std::move(stop);
 }
 
 bool LinkClaims::take(const QString& line)
@@ -273,7 +278,7 @@ bool LinkClaims::take(const QString& line)
         return true;
     }
     auto claim = std::make_unique<LineClaim>(line);
-    const bool taken = m_holdForRun ? claim->takeWaiting(m_waitSeconds, m_tell) : claim->tryTake();
+    const bool taken = m_holdForRun ? claim->takeWaiting(m_waitSeconds, m_tell, m_stop) : claim->tryTake();
     if (!taken) {
         m_refusal = claim->busyText();
         return false;

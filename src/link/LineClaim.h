@@ -46,8 +46,10 @@ class LineClaim
     // Takes the line, and while another process holds it waits up to
     // `waitSeconds`, telling `tell` "<busy text> Waiting up to N seconds for
     // it." and, when the wait ends refused, "<busy text> Gave up after N
-    // seconds.". Without `tell`: refused at once, nothing told.
-    bool takeWaiting(int waitSeconds, const std::function<void(const QString&)>& tell);
+    // seconds.". Without `tell`: refused at once, nothing told. `stop` (when
+    // given) ends the wait early, refused and without the "Gave up".
+    bool takeWaiting(int waitSeconds, const std::function<void(const QString&)>& tell,
+                     const std::function<bool()>& stop = {});
     void release();
     bool held() const { return m_held; }
 
@@ -95,8 +97,10 @@ class LinkClaims
     ~LinkClaims();
 
     // From now on: lines are kept until the link goes, and a held line is
-    // waited for up to `waitSeconds` (see LineClaim::takeWaiting).
-    void holdForRun(int waitSeconds, std::function<void(const QString&)> tell);
+    // waited for up to `waitSeconds` (see LineClaim::takeWaiting) or until
+    // `stop` says so.
+    void holdForRun(int waitSeconds, std::function<void(const QString&)> tell,
+                    std::function<bool()> stop = {});
     // Takes `line` for the link (again: nothing changes). False when another
     // program holds it; refusal() says who.
     bool take(const QString& line);
@@ -113,6 +117,7 @@ class LinkClaims
     bool m_holdForRun = false;
     int m_waitSeconds = 0;
     std::function<void(const QString&)> m_tell;
+    std::function<bool()> m_stop;
     QString m_refusal;
 };
 

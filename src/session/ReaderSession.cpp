@@ -81,13 +81,13 @@ void ReaderSession::setProcessPurpose(const QString& purpose)
     LineClaim::setProcessPurpose(purpose);
 }
 
-bool ReaderSession::holdLineForRun(int waitSeconds)
+bool ReaderSession::holdLineForRun(int waitSeconds, const std::function<bool()>& stop)
 {
     const auto tell = [this](const QString& text) { m_ctx.op.notify(text); };
     LinkClaims& serial = m_serial->device().claims();
     LinkClaims& net = m_net->claims();
-    serial.holdForRun(waitSeconds, tell);
-    net.holdForRun(waitSeconds, tell);
+    serial.holdForRun(waitSeconds, tell, stop);
+    net.holdForRun(waitSeconds, tell, stop);
     // Taken as the link would take it at its opening, and kept for it.
     if (m_ctx.CommSettings.Interface == TcpIp) {
         const auto endpoint = NetLink::parseAddress(m_ctx.CurrentNetReader.IPAddress);

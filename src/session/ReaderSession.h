@@ -107,7 +107,8 @@ class ReaderSession final : public QObject
     // stays taken until the session ends. A line another program holds is
     // waited for up to `waitSeconds`, and the operator is told so (notify).
     // False when it stayed held: lineRefusal() says by whom.
-    bool holdLineForRun(int waitSeconds);
+    // `stop` (when given) ends a wait early (refused).
+    bool holdLineForRun(int waitSeconds, const std::function<bool()>& stop = {});
     // "The line /dev/ttyS0 is in use by ... (process 4711, since ...)." when a
     // link last found its line held by another program; empty otherwise.
     QString lineRefusal() const;

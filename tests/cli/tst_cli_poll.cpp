@@ -323,17 +323,24 @@ class TestCliPoll : public QObject
                 20000));
         };
         if (command == "poll" && !tcp) {
-            // A poll told to stop (SIGTERM) while it waits ends at once, not
-            // as a line that stayed in use, and sends nothing.
+            // A poll told to stop (SIGTERM) while it waits ends at once as
+            // stopped, not as a line that stayed in use, says so in Runs.log,
+            // and sends nothing.
             startWaiting();
             QElapsedTimer stopping;
             stopping.start();
             patient.terminate();
             run = finishCli(patient);
             QVERIFY2(stopping.elapsed() < 5000, qPrintable(QString::number(stopping.elapsed())));
-            QVERIFY(run.status != 0 && run.status != 3);
+            QCOMPARE(run.status, 1);
+            QVERIFY2(run.err.contains("Stopped while waiting for the line. " + busy), qPrintable(run.err));
             QVERIFY2(!run.err.contains("Gave up"), qPrintable(run.err));
             QCOMPARE(rig.received(), QByteArray());
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            const QStringList logged = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+            log.close();
+            QCOMPARE(logged.last().section(" | ", 1),
+                     "poll | run | Stopped while waiting for the line. " + busy + " | exit 1");
         }
         startWaiting();
         holder.kill();
