@@ -123,6 +123,12 @@ void NetLink::closeSocket()
     m_claims.release();
 }
 
+QString NetLink::lineOf(const QString& address)
+{
+    const auto endpoint = parseAddress(address);
+    return endpoint ? LineClaim::netLine(endpoint->host, endpoint->port) : QString();
+}
+
 void NetLink::Connect()
 {
     closeSocket();

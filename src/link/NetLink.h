@@ -33,6 +33,10 @@ class NetLink final : public QObject
     using Endpoint = NetAddress;
     // "host", "host:port", "[v6]" or "[v6]:port"; nothing when unusable.
     static std::optional<Endpoint> parseAddress(const QString& text) { return parseNetAddress(text); }
+    // The line (LineClaim::netLine) a network reader's address stands for:
+    // its host name resolved, so two names of one reader are one line.
+    // Empty when the address is unusable.
+    static QString lineOf(const QString& address);
     // A stable number for each socket error (the Winsock numbers where one exists).
     static int socketErrorNumber(QAbstractSocket::SocketError error);
 

@@ -4,7 +4,6 @@
 #include "core/Operator.h"
 #include "core/Settings.h"
 #include "core/Wait.h"
-#include "link/LineClaim.h"
 #include "link/LogFiles.h"
 #include "link/NetLink.h"
 #include "link/TextSink.h"
@@ -248,10 +247,9 @@ class NetworkPoll::Worker
     // empty when `row` is the first on it (it takes the line).
     static QString sameReaderAs(Shared& shared, const NetReaderRow& row, const QString& label)
     {
-        const auto endpoint = NetLink::parseAddress(row.IPAddress);
-        if (!endpoint)
+        const QString line = NetLink::lineOf(row.IPAddress); // resolves the name: outside the lock
+        if (line.isEmpty())
             return {};
-        const QString line = LineClaim::netLine(endpoint->host, endpoint->port); // resolves: off the lock
         const QMutexLocker lock(&shared.mutex);
         const auto taken = shared.lines.constFind(line);
         if (taken != shared.lines.cend())

@@ -90,10 +90,10 @@ bool ReaderSession::holdLineForRun(int waitSeconds, const std::function<bool()>&
     net.holdForRun(waitSeconds, tell, stop);
     // Taken as the link would take it at its opening, and kept for it.
     if (m_ctx.CommSettings.Interface == TcpIp) {
-        const auto endpoint = NetLink::parseAddress(m_ctx.CurrentNetReader.IPAddress);
-        if (!endpoint)
+        const QString line = NetLink::lineOf(m_ctx.CurrentNetReader.IPAddress);
+        if (line.isEmpty())
             return true; // no line to hold: connecting reports the address
-        if (!net.take(LineClaim::netLine(endpoint->host, endpoint->port)))
+        if (!net.take(line))
             return false;
         net.release();
         return true;
